@@ -1,0 +1,183 @@
+/*
+ * Bit-accurate model of the LTE uplink channel decoder core: the C interface of
+ * libIp_brannoc_bitacc_cmodel.
+ *
+ * A test bench creates an instance from a generics record, then decodes PUSCH
+ * transmissions (turbo-coded transport block with HARQ combining, plus CQI, ACK and RI
+ * multiplexed on PUSCH, TS 36.212 clauses 5.2.2) and PUCCH format 2 transmissions
+ * (CQI with ACK, TS 36.212 clause 5.2.3) through the two simulate calls, and destroys the
+ * instance at the end.
+ *
+ * Soft values (LLRs and HARQ buffers) are signed 32-bit integers holding raw 8:5
+ * fixed-point values (-128..127, 32 = 1.0); a value of 0 or more stands for bit 1, a
+ * negative value for bit 0. Decoded bits are one bit (0 or 1) per byte.
+ *
+ * The records below are the contract of the library: field order and widths are binding,
+ * and the contract build is 32-bit (every pointer 4 bytes, natural alignment). Records are
+ * passed by value where the prototypes say so. Every failure prints one line on the
+ * standard error stream and is returned as null, 0 or a non-zero status code.
+ */
+#ifndef VEXLON_IP_BRANNOC_BITACC_CMODEL_H
+#define VEXLON_IP_BRANNOC_BITACC_CMODEL_H
+
+#include <stdint.h>
+
+#if defined(__GNUC__)
+#define VEXLON_IP_BRANNOC_API __attribute__((visibility("default")))
+#else
+#define VEXLON_IP_BRANNOC_API
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Configuration of an instance, fixed at creation. */
+typedef struct vexlon_ip_brannoc_generics {
+  /* Parallel processing units of the turbo decoder: 1, 2, 4 or 8 (default 2). */
+  uint32_t C_NUM_PU;
+  /* Turbo decoder algorithm: 0 max-log-MAP, 1 scaled max-log-MAP, 2 log-MAP (default 1). */
+  uint32_t C_ALGORITHM_TYPE;
+  /* Channel-interleaver buffer in modulation symbols: 18432 or 36864 (default 36864).
+     A shared-channel call whose llr_size / Qm exceeds it is rejected. */
+  uint32_t C_INTERLEAVER_BUFFER_SIZE;
+  /* Processing units of the CQI block decoder: 1 to 4 (default 1). */
+  uint32_t C_NUM_CQI_PU;
+} vexlon_ip_brannoc_generics;
+
+/* Control fields of one shared-channel (PUSCH) call; ranges are those the call enforces. */
+typedef struct vexlon_ip_brannoc_SCH_controlData {
+  uint32_t SCH_CQI_IP_SIZE;   /* LLRs carrying coded CQI: 0..4095, not below SCH_CQI_OP_SIZE */
+  uint32_t SCH_CQI_OP_SIZE;   /* CQI bits to decode: 0..127 */
+  uint32_t SCH_IP_DATA_TYPE;  /* what is carried, summed: 1 data, 2 CQI, 4 ACK, 8 RI (0..15) */
+  uint32_t SCH_ACK_IP_SIZE;   /* LLRs carrying coded ACK: 0..255, not below SCH_ACK_OP_SIZE */
+  uint32_t SCH_ACK_OP_SIZE;   /* ACK bits to decode: 0..2 */
+  uint32_t SCH_RI_IP_SIZE;    /* LLRs carrying coded RI: 0..255, not below SCH_RI_OP_SIZE */
+  uint32_t SCH_RI_OP_SIZE;    /* RI bits to decode: 0..2 */
+  uint32_t SCH_RM_E_IDX;      /* last code block of length SCH_RM_E_MINUS: 0..127 */
+  uint32_t SCH_CH_INT_ROWS;   /* channel-interleaver rows: 1..2047 */
+  uint32_t SCH_CP;            /* cyclic prefix: 0 normal (12 data columns), 1 extended (10) */
+  uint32_t SCH_RM_E_MINUS;    /* rate-matched LLRs of code blocks 0..SCH_RM_E_IDX: 0..65535 */
+  uint32_t SCH_RM_E_PLUS;     /* rate-matched LLRs of the later code blocks: 0..65535 */
+  uint32_t SCH_TBSIZE;        /* transport-block bits without CRC: 0..262143 */
+  uint32_t SCH_TD_ITER;       /* turbo-decoder iterations: 1..15 */
+  uint32_t SCH_QAM;           /* modulation: 0 QPSK, 1 16QAM, 2 64QAM */
+  uint32_t SCH_USER_ID;       /* user identifier for the status words: 0..65535 */
+  uint32_t SCH_SFRM;          /* subframe number: 0..15 */
+  uint32_t SCH_HARQ_SFRM;     /* subframe number of the HARQ process: 0..15 (range checked only) */
+  uint32_t SCH_RV;            /* redundancy version: 0..3 */
+  uint32_t SCH_ND;            /* 1 new data, 0 retransmission combined with the input HARQ buffers */
+  uint32_t SCH_HFC;           /* one-bit flag reported in the control register: 0, 1 */
+  uint32_t SCH_TD_FLUSH;      /* turbo-decoder flush flag: 0, 1 */
+  uint32_t SCH_TAG;           /* any value; copied into SCH_TAG_out */
+} vexlon_ip_brannoc_SCH_controlData;
+
+/* Inputs of one shared-channel call, passed by value. */
+typedef struct vexlon_ip_brannoc_SCH_inputs {
+  const int32_t *tb_llr;          /* llr_size LLRs of the whole transmission, in channel order */
+  const int32_t *sys_harq_buffer; /* harq_buffer_size systematic soft values kept from earlier
+                                     transmissions; may be null for new data */
+  const int32_t *p0_harq_buffer;  /* first-parity soft values, as above */
+  const int32_t *p1_harq_buffer;  /* second-parity soft values, as above */
+  uint32_t llr_size;              /* number of LLRs in tb_llr */
+  uint32_t harq_buffer_size;      /* number of values in each input HARQ buffer */
+  vexlon_ip_brannoc_SCH_controlData controlData;
+} vexlon_ip_brannoc_SCH_inputs;
+
+/* Outputs of one shared-channel call, passed by pointer; the caller owns the record and
+   every array it points to. */
+typedef struct vexlon_ip_brannoc_SCH_outputs {
+  uint8_t *SCH_data_out;          /* decoded transport-block bits, one per byte */
+  uint8_t *SCH_ACK_out;           /* decoded ACK bits */
+  uint8_t *SCH_RI_out;            /* decoded RI bits */
+  uint8_t *SCH_CQI_out;           /* decoded CQI bits */
+  int32_t *sys_harq_buffer;       /* systematic soft values to keep for a retransmission */
+  int32_t *p0_harq_buffer;        /* first-parity soft values to keep */
+  int32_t *p1_harq_buffer;        /* second-parity soft values to keep */
+  uint8_t SCH_TB_crc_error;       /* 1 when the transport-block CRC failed */
+  uint8_t *CW_CRC_out;            /* per code block: 1 when its CRC failed */
+  uint8_t SCH_CQI_crc_error;      /* 1 when the CQI CRC failed, and when no CQI was decoded;
+                                     0 for block-coded CQI of up to 11 bits */
+  uint8_t SCH_ACK_parity_error;   /* 1 when a two-bit ACK fails its parity check */
+  uint8_t SCH_RI_parity_error;    /* 1 when a two-bit RI fails its parity check */
+  uint32_t max_harq_buffer_size;  /* capacity of each of the three output HARQ buffers */
+  uint32_t max_SCH_data_out_size; /* capacity of SCH_data_out */
+  uint32_t max_SCH_ACK_out_size;  /* capacity of SCH_ACK_out */
+  uint32_t max_SCH_RI_out_size;   /* capacity of SCH_RI_out */
+  uint32_t max_SCH_CQI_out_size;  /* capacity of SCH_CQI_out */
+  uint32_t max_CW_CRC_out_size;   /* capacity of CW_CRC_out */
+  uint32_t harq_buffer_out_size;  /* values written to each output HARQ buffer */
+  uint32_t SCH_data_out_size;     /* data bits written */
+  uint32_t SCH_ACK_out_size;      /* ACK bits written */
+  uint32_t SCH_RI_out_size;       /* RI bits written */
+  uint32_t SCH_CQI_out_size;      /* CQI bits written */
+  uint32_t CW_CRC_out_size;       /* code-block flags written to CW_CRC_out */
+  uint32_t SCH_TAG_out;           /* copy of controlData.SCH_TAG */
+} vexlon_ip_brannoc_SCH_outputs;
+
+/* Control fields of one control-channel (PUCCH) call. */
+typedef struct vexlon_ip_brannoc_CCH_controlData {
+  uint32_t CCH_UCI_OP_SIZE; /* CQI bits to decode: 0..13 */
+  uint32_t CCH_CP;          /* cyclic prefix: 0 normal, 1 extended */
+  uint32_t CCH_ACK_OP_SIZE; /* ACK bits to decode: 0..2 */
+  uint32_t CCH_USER_ID;     /* user identifier for the status word: 0..65535 */
+  uint32_t CCH_TAG;         /* any value; copied into CCH_TAG_out */
+} vexlon_ip_brannoc_CCH_controlData;
+
+/* Inputs of one control-channel call, passed by value. */
+typedef struct vexlon_ip_brannoc_CCH_inputs {
+  const int32_t *llr; /* llr_size LLRs of the PUCCH transmission */
+  uint32_t llr_size;  /* number of LLRs */
+  vexlon_ip_brannoc_CCH_controlData controlData;
+} vexlon_ip_brannoc_CCH_inputs;
+
+/* Outputs of one control-channel call, passed by pointer. */
+typedef struct vexlon_ip_brannoc_CCH_outputs {
+  uint8_t *CCH_data_out;          /* decoded CQI bits, one per byte */
+  uint8_t *CCH_ACK_out;           /* decoded ACK bits, one per byte */
+  uint32_t max_CCH_data_out_size; /* capacity of CCH_data_out */
+  uint32_t max_CCH_ACK_out_size;  /* capacity of CCH_ACK_out */
+  uint32_t CCH_data_out_size;     /* CQI bits written */
+  uint32_t CCH_ACK_out_size;      /* ACK bits written */
+  uint32_t CCH_TAG_out;           /* copy of controlData.CCH_TAG */
+} vexlon_ip_brannoc_CCH_outputs;
+
+/* An instance; the caller holds it only through the pointer create_state returns. */
+typedef struct vexlon_ip_brannoc_state vexlon_ip_brannoc_state;
+
+/* The default generics: C_NUM_PU 2, C_ALGORITHM_TYPE 1, C_INTERLEAVER_BUFFER_SIZE 36864,
+   C_NUM_CQI_PU 1. */
+VEXLON_IP_BRANNOC_API vexlon_ip_brannoc_generics vexlon_ip_brannoc_get_default_generics(void);
+
+/* Checks the generics and creates an instance; null (after one error line) on failure. */
+VEXLON_IP_BRANNOC_API vexlon_ip_brannoc_state *vexlon_ip_brannoc_create_state(
+    vexlon_ip_brannoc_generics generics);
+
+/* Destroys an instance and closes its dump files; a null pointer does nothing. */
+VEXLON_IP_BRANNOC_API void vexlon_ip_brannoc_destroy_state(vexlon_ip_brannoc_state *state);
+
+/* Decodes one PUSCH transmission. Returns 0 on success, else a status code that names the
+   failure (101..167 argument checks, 200/201 decode failures, 300..305 output capacity,
+   999 an internal exception). */
+VEXLON_IP_BRANNOC_API int32_t vexlon_ip_brannoc_SCH_bitacc_simulate(
+    vexlon_ip_brannoc_state *state, vexlon_ip_brannoc_SCH_inputs inputs,
+    vexlon_ip_brannoc_SCH_outputs *outputs);
+
+/* Decodes one PUCCH transmission. Returns 0 on success, else a status code (500..507
+   argument checks, 600 decode failure, 701/702 output capacity, 999 an internal exception). */
+VEXLON_IP_BRANNOC_API int32_t vexlon_ip_brannoc_CCH_bitacc_simulate(
+    vexlon_ip_brannoc_state *state, vexlon_ip_brannoc_CCH_inputs inputs,
+    vexlon_ip_brannoc_CCH_outputs *outputs);
+
+/* Switches on the debug dump of one key (0..32) of one channel (0 shared, 1 control) into
+   the file <name><piece>.log, where name is nameLength bytes taken as they are (no
+   terminating zero needed). Returns 0 when key or channel is out of range, else 1. */
+VEXLON_IP_BRANNOC_API uint32_t IUO_set_debugfn_state(vexlon_ip_brannoc_state *state, uint32_t key,
+                                                     uint32_t channel, const char *name,
+                                                     uint32_t nameLength);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* VEXLON_IP_BRANNOC_BITACC_CMODEL_H */
