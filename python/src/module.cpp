@@ -26,9 +26,9 @@
 #include "sim/Report.h"
 #include "vectors/VectorFile.h"
 #endif
+#include "sim/ControlFields.h"
 #include "tx/PucchTransmitter.h"
 #include "tx/PuschTransmitter.h"
-#include "tx/Segmentation.h"
 #include "vexlon_ip_brannoc_bitacc_cmodel.h"
 
 namespace py = pybind11;
@@ -88,16 +88,6 @@ vexlon_ip_brannoc_SCH_controlData schControl(const std::array<std::uint32_t, 23>
   return c;
 }
 
-// The HARQ length of a transport block: K_r + 4 summed over its code blocks (0 without
-// one), so that the output arrays are exactly as long as the call fills them.
-std::uint32_t harqCapacity(std::uint32_t tbSize) {
-  if (tbSize == 0 || tbSize > 262143) {
-    return 0;
-  }
-  const brannoc::tx::CodeBlockSegmentation seg = brannoc::tx::segmentTransportBlock(tbSize);
-  return (seg.Kplus + 4) * seg.Cplus + (seg.Kminus + 4) * seg.Cminus;
-}
-
 const std::int32_t* softPointer(const std::optional<Int32Array>& array) {
   return array ? array->data() : nullptr;
 }
@@ -132,7 +122,8 @@ class Decoder {
     const vexlon_ip_brannoc_SCH_inputs inputs{
         llr.size() == 0 ? nullptr : llr.data(), softPointer(sys), softPointer(p0), softPointer(p1),
         static_cast<std::uint32_t>(llr.size()), harqSize,         control};
-    const std::uint32_t harq = std::max<std::uint32_t>(harqCapacity(control.SCH_TBSIZE), 1);
+    const std::uint32_t harq =
+        std::max<std::uint32_t>(brannoc::sim::harqCapacity(control.SCH_TBSIZE), 1);
     ByteArray data(std::max<std::uint32_t>(control.SCH_TBSIZE, 1));
     ByteArray ack(std::max<std::uint32_t>(control.SCH_ACK_OP_SIZE, 1));
     ByteArray ri(std::max<std::uint32_t>(control.SCH_RI_OP_SIZE, 1));
@@ -258,24 +249,7 @@ py::tuple transmitPusch(std::uint32_t numPrb, std::uint32_t Qm, bool extended,
     throw py::value_error(outcome.text);
   }
   const tx::PuschControlFields& f = sent.fields;
-  vexlon_ip_brannoc_SCH_controlData c{};
-  c.SCH_CQI_IP_SIZE = f.Qcqi;
-  c.SCH_CQI_OP_SIZE = f.cqiBits;
-  c.SCH_IP_DATA_TYPE = f.contentMask;
-  c.SCH_ACK_IP_SIZE = f.Qack;
-  c.SCH_ACK_OP_SIZE = f.ackBits;
-  c.SCH_RI_IP_SIZE = f.Qri;
-  c.SCH_RI_OP_SIZE = f.riBits;
-  c.SCH_RM_E_IDX = f.Eidx;
-  c.SCH_CH_INT_ROWS = f.Rmux;
-  c.SCH_CP = f.cpIndex;
-  c.SCH_RM_E_MINUS = f.Eminus;
-  c.SCH_RM_E_PLUS = f.Eplus;
-  c.SCH_TBSIZE = f.tbSize;
-  c.SCH_TD_ITER = 8;
-  c.SCH_QAM = f.qamIndex;
-  c.SCH_RV = f.rv;
-  c.SCH_ND = 1;
+  const vexlon_ip_brannoc_SCH_controlData c = brannoc::sim::newDataControl(f, 8);
   Int32Array soft(static_cast<py::ssize_t>(sent.softValues.size()));
   std::copy(sent.softValues.begin(), sent.softValues.end(), soft.mutable_data());
   return py::make_tuple(soft, schFields(c), f.harqBufferLength, f.C);

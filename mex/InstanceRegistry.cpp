@@ -1,0 +1,34 @@
+// See InstanceRegistry.h.
+#include "InstanceRegistry.h"
+
+namespace brannoc::mex {
+
+std::uint64_t InstanceRegistry::add(vexlon_ip_brannoc_state* state) {
+  if (itsNext == 0) {
+    vexlon_ip_brannoc_destroy_state(state);
+    return 0;
+  }
+  const std::uint64_t handle = (std::uint64_t{itsSession} << 32) | itsNext++;
+  itsLive.emplace(handle, state);
+  return handle;
+}
+
+vexlon_ip_brannoc_state* InstanceRegistry::find(std::uint64_t handle) const {
+  const auto it = itsLive.find(handle);
+  return it == itsLive.end() ? nullptr : it->second;
+}
+
+bool InstanceRegistry::remove(std::uint64_t handle) {
+  const auto it = itsLive.find(handle);
+  if (it == itsLive.end()) return false;
+  vexlon_ip_brannoc_destroy_state(it->second);
+  itsLive.erase(it);
+  return true;
+}
+
+void InstanceRegistry::clear() {
+  for (const auto& [handle, state] : itsLive) vexlon_ip_brannoc_destroy_state(state);
+  itsLive.clear();
+}
+
+}  // namespace brannoc::mex
