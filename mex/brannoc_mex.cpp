@@ -113,9 +113,22 @@ class LibraryLines {
   throw MexError{"brannoc:status" + std::to_string(status), lines.empty() ? fallback : lines};
 }
 
-void warnLines(const std::string& lines) {
-  if (!lines.empty()) mexWarnMsgIdAndTxt("brannoc:warning", "%s", lines.c_str());
+// What the call reports on its way out, once every local object is destroyed: MATLAB's error
+// and warning functions may leave the MEX function without unwinding it (a warning too, when
+// warnings are made errors), so the texts live in static strings.
+struct Report {
+  std::string id;
+  std::string message;
+  std::string warning;
+};
+
+Report& report() {
+  static Report r;
+  return r;
 }
+
+// The library's lines after a call that succeeded, given as a brannoc:warning.
+void warnLines(const std::string& lines) { report().warning = lines; }
 
 void needArguments(int nrhs, int lo, int hi, const char* usage) {
   if (nrhs < lo || nrhs > hi) badArgument(std::string("usage: ") + usage);
@@ -478,22 +491,21 @@ void dispatch(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
 }  // namespace
 
 void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
-  // Errors leave through mexErrMsgIdAndTxt once every local object is destroyed (it does not
-  // return), so the identifier and message live in static strings.
-  static std::string id;
-  static std::string message;
+  Report& r = report();
+  r.warning.clear();
   try {
     dispatch(nlhs, plhs, nrhs, prhs);
-    return;
+    r.id.clear();
   } catch (const MexError& e) {
-    id = e.id;
-    message = e.message;
+    r.id = e.id;
+    r.message = e.message;
   } catch (const std::bad_alloc&) {
-    id = "brannoc:outOfMemory";
-    message = "out of memory";
+    r.id = "brannoc:outOfMemory";
+    r.message = "out of memory";
   } catch (const std::exception& e) {
-    id = "brannoc:internal";
-    message = e.what();
+    r.id = "brannoc:internal";
+    r.message = e.what();
   }
-  mexErrMsgIdAndTxt(id.c_str(), "%s", message.c_str());
+  if (!r.id.empty()) mexErrMsgIdAndTxt(r.id.c_str(), "%s", r.message.c_str());
+  if (!r.warning.empty()) mexWarnMsgIdAndTxt("brannoc:warning", "%s", r.warning.c_str());
 }

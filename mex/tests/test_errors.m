@@ -53,6 +53,17 @@ for c = 1:rows(cases)
   expect_error(cases{c, 1}, cases{c, 2}, cases{c, 3}, cases{c, 4});
 end
 
+% Lines the library prints for a call that succeeds are a brannoc:warning, also when
+% warnings of that identifier are made errors.
+lastwarn('');
+brannoc_dump(st, 1, 0, '/nonexistent-folder/x');
+[text, id] = lastwarn();
+assert(strcmp(id, 'brannoc:warning') && ~isempty(strfind(text, 'Could not open output file')));
+warning('error', 'brannoc:warning');
+expect_error('warning made an error', @() brannoc_dump(st, 1, 0, '/nonexistent-folder/x'), ...
+             'brannoc:warning', 'Could not open output file');
+warning('on', 'brannoc:warning');
+
 % Values of every kind in every argument position: an error of the functions' own, or a
 % result, never a crash.
 strange = {[], {}, {1}, struct('a', {1, 2}), @sin, 1i, sparse(1), 'text', NaN, -Inf, ...
