@@ -9,25 +9,25 @@ std::uint64_t InstanceRegistry::add(vexlon_ip_brannoc_state* state) {
     return 0;
   }
   const std::uint64_t handle = (std::uint64_t{itsSession} << 32) | itsNext++;
-  itsLive.emplace(handle, state);
+  itsLive[handle].state = state;
   return handle;
 }
 
-vexlon_ip_brannoc_state* InstanceRegistry::find(std::uint64_t handle) const {
+Instance* InstanceRegistry::find(std::uint64_t handle) {
   const auto it = itsLive.find(handle);
-  return it == itsLive.end() ? nullptr : it->second;
+  return it == itsLive.end() ? nullptr : &it->second;
 }
 
 bool InstanceRegistry::remove(std::uint64_t handle) {
   const auto it = itsLive.find(handle);
   if (it == itsLive.end()) return false;
-  vexlon_ip_brannoc_destroy_state(it->second);
+  vexlon_ip_brannoc_destroy_state(it->second.state);
   itsLive.erase(it);
   return true;
 }
 
 void InstanceRegistry::clear() {
-  for (const auto& [handle, state] : itsLive) vexlon_ip_brannoc_destroy_state(state);
+  for (const auto& [handle, instance] : itsLive) vexlon_ip_brannoc_destroy_state(instance.state);
   itsLive.clear();
 }
 

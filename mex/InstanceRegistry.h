@@ -5,12 +5,21 @@
 #ifndef BRANNOC_MEX_INSTANCEREGISTRY_H
 #define BRANNOC_MEX_INSTANCEREGISTRY_H
 
+#include <array>
 #include <cstdint>
 #include <map>
+#include <vector>
 
 #include "vexlon_ip_brannoc_bitacc_cmodel.h"
 
 namespace brannoc::mex {
+
+// A live instance, and the HARQ arrays its shared-channel calls write when the caller does not
+// ask for the HARQ streams (kept, so that such calls allocate nothing for them).
+struct Instance {
+  vexlon_ip_brannoc_state* state = nullptr;
+  std::array<std::vector<std::int32_t>, 3> harqScratch;
+};
 
 class InstanceRegistry {
  public:
@@ -23,7 +32,7 @@ class InstanceRegistry {
   // session's 2^32 - 1 handles are spent.
   std::uint64_t add(vexlon_ip_brannoc_state* state);
   // The live instance of a handle, or null.
-  vexlon_ip_brannoc_state* find(std::uint64_t handle) const;
+  Instance* find(std::uint64_t handle);
   // Destroys the instance of a handle; false when it is not live.
   bool remove(std::uint64_t handle);
   // Destroys every instance.
@@ -33,7 +42,7 @@ class InstanceRegistry {
  private:
   std::uint32_t itsSession;
   std::uint32_t itsNext = 1;
-  std::map<std::uint64_t, vexlon_ip_brannoc_state*> itsLive;
+  std::map<std::uint64_t, Instance> itsLive;
 };
 
 }  // namespace brannoc::mex

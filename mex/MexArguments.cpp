@@ -199,7 +199,7 @@ StructBuilder& StructBuilder::set(const char* name, mxArray* value) {
 }
 
 mxArray* newColumn(mxClassID classId, std::size_t size, void*& data) {
-  mxArray* a = mxCreateNumericMatrix(size, 1, classId, mxREAL);
+  mxArray* a = mxCreateUninitNumericMatrix(size, 1, classId, mxREAL);
   data = mxGetData(a);
   return a;
 }

@@ -110,7 +110,8 @@ mxArray* recordStruct(const RecordField<Record> (&fields)[N], const Record& reco
 // Column vectors of the first `size` values.
 mxArray* bitColumn(const std::uint8_t* bits, std::size_t size);
 mxArray* softColumn(const std::int32_t* values, std::size_t size);
-// A new column of `size` values of `classId`, and its data.
+// A new column of `size` values of `classId`, not initialised (a call fills what it returns),
+// and its data.
 mxArray* newColumn(mxClassID classId, std::size_t size, void*& data);
 // The column `array` (capacity values of one byte or int32) cut to its first `size` values.
 mxArray* cutColumn(mxArray* array, std::size_t size);

@@ -12,5 +12,5 @@ function out = brannoc_cch(varargin)
 %   argument or field.
 %
 %   See also BRANNOC_TX_PUCCH, BRANNOC_SCH.
-out = brannoc_call('cch', varargin{:});
+out = brannoc_mex('cch', varargin{:});
 end

@@ -16,5 +16,5 @@ function st = brannoc_create(varargin)
 %   brannoc:status0 with the library's line (generics the library refuses).
 %
 %   See also BRANNOC_DESTROY, BRANNOC_SCH, BRANNOC_CCH.
-st = brannoc_call('create', varargin{:});
+st = brannoc_mex('create', varargin{:});
 end

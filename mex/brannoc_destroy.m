@@ -4,5 +4,5 @@ function brannoc_destroy(varargin)
 %   destroying it twice included, raises brannoc:badArgument.
 %
 %   See also BRANNOC_CREATE.
-brannoc_call('destroy', varargin{:});
+brannoc_mex('destroy', varargin{:});
 end

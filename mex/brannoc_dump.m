@@ -9,5 +9,5 @@ function brannoc_dump(varargin)
 %   opened is reported as a brannoc:warning with the library's lines.
 %
 %   See also BRANNOC_CREATE.
-brannoc_call('dump', varargin{:});
+brannoc_mex('dump', varargin{:});
 end

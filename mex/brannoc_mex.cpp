@@ -10,6 +10,7 @@
 // into a string, which becomes the error message (or, after a call that succeeded, a
 // `brannoc:warning` warning).
 #include <algorithm>
+#include <chrono>
 #include <iostream>
 #include <new>
 #include <random>
@@ -113,13 +114,14 @@ class LibraryLines {
   throw MexError{"brannoc:status" + std::to_string(status), lines.empty() ? fallback : lines};
 }
 
-// What the call reports on its way out, once every local object is destroyed: MATLAB's error
-// and warning functions may leave the MEX function without unwinding it (a warning too, when
-// warnings are made errors), so the texts live in static strings.
+// What the call reports on its way out, once every local object is destroyed: an error (and
+// a warning, when warnings are made errors) leaves the MEX function without unwinding it, so
+// the texts live in static strings.
 struct Report {
   std::string id;
   std::string message;
   std::string warning;
+  double librarySeconds = 0;  // time the last decode spent in the library (benchmarks)
 };
 
 Report& report() {
@@ -127,25 +129,38 @@ Report& report() {
   return r;
 }
 
+// Raises the error, or gives the warning, through the interpreter's own functions, so that
+// the message is the text itself (Octave's mexErrMsgIdAndTxt puts the gateway's name first).
+void raise(const char* function, const std::string& id, const std::string& text) {
+  mxArray* args[3] = {mxCreateString(id.c_str()), mxCreateString("%s"),
+                      mxCreateString(text.c_str())};
+  mexCallMATLAB(0, nullptr, 3, args, function);
+  for (mxArray* a : args) mxDestroyArray(a);
+}
+
 // The library's lines after a call that succeeded, given as a brannoc:warning.
 void warnLines(const std::string& lines) { report().warning = lines; }
+
+void librarySeconds(std::chrono::steady_clock::time_point start) {
+  report().librarySeconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
 
 void needArguments(int nrhs, int lo, int hi, const char* usage) {
   if (nrhs < lo || nrhs > hi) badArgument(std::string("usage: ") + usage);
 }
 
-vexlon_ip_brannoc_state* instance(const mxArray* value) {
+Instance& instance(const mxArray* value) {
   if (!mxIsUint64(value) || mxGetNumberOfElements(value) != 1 || mxIsComplex(value)) {
     badArgument("st must be an instance handle from brannoc_create (a uint64 scalar); got " +
                 describe(value));
   }
-  vexlon_ip_brannoc_state* state =
-      registry().find(*static_cast<const std::uint64_t*>(mxGetData(value)));
-  if (state == nullptr) {
+  Instance* live = registry().find(*static_cast<const std::uint64_t*>(mxGetData(value)));
+  if (live == nullptr) {
     badArgument(
         "st is not a live instance: it was destroyed, or the MEX functions were cleared since");
   }
-  return state;
+  return *live;
 }
 
 // st = brannoc_create(generics)
@@ -177,10 +192,11 @@ void destroy(int, mxArray*[], int nrhs, const mxArray* prhs[]) {
   registry().remove(*static_cast<const std::uint64_t*>(mxGetData(prhs[0])));
 }
 
-// [out, harq] = brannoc_sch(st, llr, control, harq)
-void sch(int, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
+// [out, harq] = brannoc_sch(st, llr, control, harq); the HARQ streams are made only when
+// asked for (else the call writes them into the instance's own arrays).
+void sch(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
   needArguments(nrhs, 3, 4, "[out, harq] = brannoc_sch(st, llr, control, harq)");
-  vexlon_ip_brannoc_state* state = instance(prhs[0]);
+  Instance& live = instance(prhs[0]);
   const SoftValues llr(prhs[1], "llr");
   vexlon_ip_brannoc_SCH_inputs inputs{};
   readRecord(prhs[2], "control", kSchControl, false, inputs.controlData);
@@ -220,11 +236,16 @@ void sch(int, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
   o.SCH_RI_out = static_cast<std::uint8_t*>(p);
   mxArray* cw = newColumn(mxUINT8_CLASS, kCodeBlockFlags, p);
   o.CW_CRC_out = static_cast<std::uint8_t*>(p);
-  mxArray* harqOut[3];
+  mxArray* harqOut[3] = {nullptr, nullptr, nullptr};
   std::int32_t** harqPointers[3] = {&o.sys_harq_buffer, &o.p0_harq_buffer, &o.p1_harq_buffer};
   for (int s = 0; s < 3; ++s) {
-    harqOut[s] = newColumn(mxINT32_CLASS, harq, p);
-    *harqPointers[s] = static_cast<std::int32_t*>(p);
+    if (nlhs >= 2) {
+      harqOut[s] = newColumn(mxINT32_CLASS, harq, p);
+      *harqPointers[s] = static_cast<std::int32_t*>(p);
+    } else {
+      live.harqScratch[s].resize(harq);
+      *harqPointers[s] = live.harqScratch[s].data();
+    }
   }
   o.max_harq_buffer_size = harq;
   o.max_SCH_data_out_size = static_cast<std::uint32_t>(mxGetNumberOfElements(data));
@@ -237,7 +258,9 @@ void sch(int, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
   std::string lines;
   {
     LibraryLines capture;
-    status = vexlon_ip_brannoc_SCH_bitacc_simulate(state, inputs, &o);
+    const auto start = std::chrono::steady_clock::now();
+    status = vexlon_ip_brannoc_SCH_bitacc_simulate(live.state, inputs, &o);
+    librarySeconds(start);
     lines = capture.text();
   }
   if (status != 0) statusError(status, lines, "the shared-channel call failed");
@@ -261,17 +284,19 @@ void sch(int, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
       .set("CW_CRC_out_size", o.CW_CRC_out_size)
       .set("harq_buffer_out_size", o.harq_buffer_out_size);
   plhs[0] = out.release();
-  StructBuilder streams;
-  for (int s = 0; s < 3; ++s) {
-    streams.set(kHarqStreams[s], cutColumn(harqOut[s], o.harq_buffer_out_size));
+  if (nlhs >= 2) {
+    StructBuilder streams;
+    for (int s = 0; s < 3; ++s) {
+      streams.set(kHarqStreams[s], cutColumn(harqOut[s], o.harq_buffer_out_size));
+    }
+    plhs[1] = streams.release();
   }
-  plhs[1] = streams.release();
 }
 
 // out = brannoc_cch(st, llr, control)
 void cch(int, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
   needArguments(nrhs, 3, 3, "out = brannoc_cch(st, llr, control)");
-  vexlon_ip_brannoc_state* state = instance(prhs[0]);
+  vexlon_ip_brannoc_state* state = instance(prhs[0]).state;
   const SoftValues llr(prhs[1], "llr");
   vexlon_ip_brannoc_CCH_inputs inputs{llr.data(), llr.size(), {}};
   readRecord(prhs[2], "control", kCchControl, false, inputs.controlData);
@@ -287,7 +312,9 @@ void cch(int, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
   std::string lines;
   {
     LibraryLines capture;
+    const auto start = std::chrono::steady_clock::now();
     status = vexlon_ip_brannoc_CCH_bitacc_simulate(state, inputs, &o);
+    librarySeconds(start);
     lines = capture.text();
   }
   if (status != 0) statusError(status, lines, "the control-channel call failed");
@@ -304,7 +331,7 @@ void cch(int, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
 // brannoc_dump(st, key, channel, prefix)
 void dump(int, mxArray*[], int nrhs, const mxArray* prhs[]) {
   needArguments(nrhs, 4, 4, "brannoc_dump(st, key, channel, prefix)");
-  vexlon_ip_brannoc_state* state = instance(prhs[0]);
+  vexlon_ip_brannoc_state* state = instance(prhs[0]).state;
   const std::uint32_t key = readUint32(prhs[1], "key");
   const std::uint32_t channel = readUint32(prhs[2], "channel");
   const std::string prefix = readText(prhs[3], "prefix");
@@ -322,6 +349,14 @@ void dump(int, mxArray*[], int nrhs, const mxArray* prhs[]) {
                     " (keys 0..32, channels 0 and 1)");
   }
   warnLines(lines);
+}
+
+// seconds = brannoc_mex('library_seconds'): the time the last brannoc_sch or brannoc_cch
+// call spent in the library, so that a benchmark compares a whole MEX call with the C call it
+// made (bench/octave).
+void librarySecondsCommand(int, mxArray* plhs[], int nrhs, const mxArray*[]) {
+  needArguments(nrhs, 0, 0, "seconds = brannoc_mex('library_seconds')");
+  plhs[0] = mxCreateDoubleScalar(report().librarySeconds);
 }
 
 bool isName(const std::string& name) {
@@ -461,8 +496,10 @@ struct CommandEntry {
 };
 
 const CommandEntry kCommands[] = {
-    {"create", create, 1}, {"destroy", destroy, 0},  {"sch", sch, 2},         {"cch", cch, 1},
-    {"dump", dump, 0},     {"tx_pusch", txPusch, 1}, {"tx_pucch", txPucch, 1}};
+    {"create", create, 1},    {"destroy", destroy, 0},
+    {"sch", sch, 2},          {"cch", cch, 1},
+    {"dump", dump, 0},        {"tx_pusch", txPusch, 1},
+    {"tx_pucch", txPucch, 1}, {"library_seconds", librarySecondsCommand, 1}};
 
 void dispatch(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
   if (nrhs < 1 || !mxIsChar(prhs[0])) {
@@ -506,6 +543,9 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
     r.id = "brannoc:internal";
     r.message = e.what();
   }
-  if (!r.id.empty()) mexErrMsgIdAndTxt(r.id.c_str(), "%s", r.message.c_str());
-  if (!r.warning.empty()) mexWarnMsgIdAndTxt("brannoc:warning", "%s", r.warning.c_str());
+  if (!r.id.empty()) {
+    raise("error", r.id, r.message);
+    mexErrMsgIdAndTxt(r.id.c_str(), "%s", r.message.c_str());  // not reached
+  }
+  if (!r.warning.empty()) raise("warning", "brannoc:warning", r.warning);
 }

@@ -17,7 +17,8 @@ function [out, harq] = brannoc_sch(varargin)
 %   its CRC failed), the flags SCH_TB_crc_error, SCH_CQI_crc_error, SCH_ACK_parity_error,
 %   SCH_RI_parity_error, SCH_TAG_out and the sizes SCH_data_out_size, SCH_CQI_out_size,
 %   SCH_ACK_out_size, SCH_RI_out_size, CW_CRC_out_size, harq_buffer_out_size.
-%   HARQ has the three int32 columns to pass back, unchanged, with a retransmission.
+%   HARQ has the three int32 columns to pass back, unchanged, with a retransmission (made
+%   only when the call asks for it).
 %
 %   Errors: brannoc:status<N> with the library's line when the call returns status N (see
 %   the C header for the codes); brannoc:badArgument naming the argument or field.
@@ -29,5 +30,9 @@ function [out, harq] = brannoc_sch(varargin)
 %     isequal(out.SCH_data_out, tx.transport_block)
 %
 %   See also BRANNOC_CREATE, BRANNOC_TX_PUSCH, BRANNOC_CCH.
-[out, harq] = brannoc_call('sch', varargin{:});
+if nargout < 2  % the HARQ streams (0.9 MB for the largest block) are made only when asked for
+  out = brannoc_mex('sch', varargin{:});
+else
+  [out, harq] = brannoc_mex('sch', varargin{:});
+end
 end

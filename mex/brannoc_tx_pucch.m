@@ -10,5 +10,5 @@ function tx = brannoc_tx_pucch(varargin)
 %   uint8 columns cqi and ack.
 %
 %   See also BRANNOC_CCH, BRANNOC_TX_PUSCH.
-tx = brannoc_call('tx_pucch', varargin{:});
+tx = brannoc_mex('tx_pucch', varargin{:});
 end

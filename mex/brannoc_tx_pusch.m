@@ -22,5 +22,5 @@ function tx = brannoc_tx_pusch(varargin)
 %   uint8 columns: transport_block, cqi, ack, ri.
 %
 %   See also BRANNOC_SCH, BRANNOC_TX_PUCCH.
-tx = brannoc_call('tx_pusch', varargin{:});
+tx = brannoc_mex('tx_pusch', varargin{:});
 end

@@ -53,6 +53,13 @@ for c = 1:rows(cases)
   expect_error(cases{c, 1}, cases{c, 2}, cases{c, 3}, cases{c, 4});
 end
 
+% The message is the library's line as it is, with nothing before it.
+try
+  brannoc_create(struct('C_NUM_PU', 3));
+catch err
+  assert(~isempty(regexp(err.message, '^File: \S+ERROR:encoder:C_NUM_PU must be 1, 2, 4 or 8\.$')));
+end
+
 % Lines the library prints for a call that succeeds are a brannoc:warning, also when
 % warnings of that identifier are made errors.
 lastwarn('');
