@@ -9,7 +9,12 @@ std::uint64_t InstanceRegistry::add(vexlon_ip_brannoc_state* state) {
     return 0;
   }
   const std::uint64_t handle = (std::uint64_t{itsSession} << 32) | itsNext++;
-  itsLive[handle].state = state;
+  try {
+    itsLive[handle].state = state;
+  } catch (...) {  // no room for the entry: the instance is not kept either
+    vexlon_ip_brannoc_destroy_state(state);
+    throw;
+  }
   return handle;
 }
 

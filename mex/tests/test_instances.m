@@ -40,6 +40,7 @@ end
 assert(isequal(out, alone));
 
 % The dump of one instance holds the calls of that instance only.
+delete('two-*.log');
 brannoc_dump(st(2), 1, 0, 'two-');
 brannoc_sch(st(1), first(1).llr, first(1).control);
 files = dir('two-*.log');
