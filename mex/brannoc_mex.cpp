@@ -11,11 +11,13 @@
 // `brannoc:warning` warning).
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <iostream>
 #include <new>
 #include <random>
 #include <sstream>
 #include <string>
+#include <utility>
 
 #include "InstanceRegistry.h"
 #include "MexArguments.h"
@@ -121,7 +123,10 @@ struct Report {
   std::string id;
   std::string message;
   std::string warning;
-  double librarySeconds = 0;  // time the last decode spent in the library (benchmarks)
+  // Wall-clock and processor time (all threads) the decodes spent in the library since the
+  // last brannoc_mex('library_seconds').
+  double librarySeconds = 0;
+  double libraryCpuSeconds = 0;
 };
 
 Report& report() {
@@ -141,10 +146,22 @@ void raise(const char* function, const std::string& id, const std::string& text)
 // The library's lines after a call that succeeded, given as a brannoc:warning.
 void warnLines(const std::string& lines) { report().warning = lines; }
 
-void librarySeconds(std::chrono::steady_clock::time_point start) {
-  report().librarySeconds =
-      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
+// Times a library call: started at construction, kept in the report at destruction.
+class LibraryTime {
+ public:
+  LibraryTime() : itsStart(std::chrono::steady_clock::now()), itsCpuStart(std::clock()) {}
+  ~LibraryTime() {
+    report().librarySeconds +=
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - itsStart).count();
+    report().libraryCpuSeconds += static_cast<double>(std::clock() - itsCpuStart) / CLOCKS_PER_SEC;
+  }
+  LibraryTime(const LibraryTime&) = delete;
+  LibraryTime& operator=(const LibraryTime&) = delete;
+
+ private:
+  std::chrono::steady_clock::time_point itsStart;
+  std::clock_t itsCpuStart;
+};
 
 void needArguments(int nrhs, int lo, int hi, const char* usage) {
   if (nrhs < lo || nrhs > hi) badArgument(std::string("usage: ") + usage);
@@ -258,9 +275,10 @@ void sch(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
   std::string lines;
   {
     LibraryLines capture;
-    const auto start = std::chrono::steady_clock::now();
-    status = vexlon_ip_brannoc_SCH_bitacc_simulate(live.state, inputs, &o);
-    librarySeconds(start);
+    {
+      LibraryTime time;
+      status = vexlon_ip_brannoc_SCH_bitacc_simulate(live.state, inputs, &o);
+    }
     lines = capture.text();
   }
   if (status != 0) statusError(status, lines, "the shared-channel call failed");
@@ -312,9 +330,10 @@ void cch(int, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
   std::string lines;
   {
     LibraryLines capture;
-    const auto start = std::chrono::steady_clock::now();
-    status = vexlon_ip_brannoc_CCH_bitacc_simulate(state, inputs, &o);
-    librarySeconds(start);
+    {
+      LibraryTime time;
+      status = vexlon_ip_brannoc_CCH_bitacc_simulate(state, inputs, &o);
+    }
     lines = capture.text();
   }
   if (status != 0) statusError(status, lines, "the control-channel call failed");
@@ -351,12 +370,14 @@ void dump(int, mxArray*[], int nrhs, const mxArray* prhs[]) {
   warnLines(lines);
 }
 
-// seconds = brannoc_mex('library_seconds'): the time the last brannoc_sch or brannoc_cch
-// call spent in the library, so that a benchmark compares a whole MEX call with the C call it
-// made (bench/octave).
-void librarySecondsCommand(int, mxArray* plhs[], int nrhs, const mxArray*[]) {
-  needArguments(nrhs, 0, 0, "seconds = brannoc_mex('library_seconds')");
-  plhs[0] = mxCreateDoubleScalar(report().librarySeconds);
+// [wall, cpu] = brannoc_mex('library_seconds'): the wall-clock and processor time the
+// brannoc_sch and brannoc_cch calls spent in the library since the last such query, so that
+// a benchmark compares whole MEX calls with the C calls they made (bench/octave).
+void librarySecondsCommand(int nlhs, mxArray* plhs[], int nrhs, const mxArray*[]) {
+  needArguments(nrhs, 0, 0, "[wall, cpu] = brannoc_mex('library_seconds')");
+  plhs[0] = mxCreateDoubleScalar(std::exchange(report().librarySeconds, 0.0));
+  const double cpu = std::exchange(report().libraryCpuSeconds, 0.0);
+  if (nlhs > 1) plhs[1] = mxCreateDoubleScalar(cpu);
 }
 
 bool isName(const std::string& name) {
@@ -499,7 +520,7 @@ const CommandEntry kCommands[] = {
     {"create", create, 1},    {"destroy", destroy, 0},
     {"sch", sch, 2},          {"cch", cch, 1},
     {"dump", dump, 0},        {"tx_pusch", txPusch, 1},
-    {"tx_pucch", txPucch, 1}, {"library_seconds", librarySecondsCommand, 1}};
+    {"tx_pucch", txPucch, 1}, {"library_seconds", librarySecondsCommand, 2}};
 
 void dispatch(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
   if (nrhs < 1 || !mxIsChar(prhs[0])) {
