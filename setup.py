@@ -61,7 +61,8 @@ class CMakeBuild(build_ext):
         run("cmake", "--build", build, "--target", "brannoc_python_package", "-j", jobs)
         stage = Path(self.build_temp).resolve() / "stage"
         shutil.rmtree(stage, ignore_errors=True)
-        run("cmake", "--install", build, "--component", "python_package", "--prefix", stage)
+        run("cmake", "--install", build, "--component", "python_package", "--prefix", stage,
+            "--strip")
         package = Path(self.get_ext_fullpath(ext.name)).resolve().parent
         shutil.copytree(stage / "brannoc", package, dirs_exist_ok=True)
 
