@@ -5,6 +5,12 @@
 # Usage: wheel_install.sh PYTHON SOURCE_DIR BUILD_DIR WORK_DIR
 set -euo pipefail
 python=$1 source=$2 build=$3 work=$4
+if ! "$python" -c "import importlib.util as u, sys
+sys.exit(not all(u.find_spec(m) for m in ('ensurepip', 'pip', 'setuptools', 'wheel')))"; then
+  echo "skipped: $python lacks pip, setuptools, wheel or venv (python3-pip, python3-setuptools," \
+    "python3-wheel, python3-venv)"
+  exit 77
+fi
 rm -rf "$work"
 mkdir -p "$work"
 BRANNOC_CMAKE_BUILD_DIR=$build "$python" -m pip wheel --quiet --no-build-isolation --no-deps \
