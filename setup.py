@@ -8,6 +8,7 @@ build/python-package. pyproject.toml holds the package's metadata.
 """
 
 import hashlib
+import importlib.util
 import os
 import re
 import shutil
@@ -37,13 +38,6 @@ class CMakeBuild(build_ext):
     """Builds the package's compiled files with CMake and copies them into the package."""
 
     def build_extension(self, ext: Extension) -> None:
-        for module in ("numpy", "pybind11"):
-            try:
-                __import__(module)
-            except ImportError:
-                sys.exit(f"brannoc: {sys.executable} has no {module}; Debian's python3-numpy "
-                         "and python3-pybind11 belong to /usr/bin/python3: run "
-                         "/usr/bin/python3 -m pip install --no-build-isolation ...")
         if shutil.which("cmake") is None:
             sys.exit("brannoc: cmake is not on PATH (apt-get install cmake g++)")
         given = os.environ.get("BRANNOC_CMAKE_BUILD_DIR")
@@ -67,6 +61,11 @@ class CMakeBuild(build_ext):
         shutil.copytree(stage / "brannoc", package, dirs_exist_ok=True)
 
 
+missing = [m for m in ("numpy", "pybind11", "wheel") if importlib.util.find_spec(m) is None]
+if missing:
+    sys.exit(f"brannoc: {sys.executable} has no {', '.join(missing)}. Debian's python3-numpy, "
+             "python3-pybind11 and python3-wheel belong to /usr/bin/python3: run "
+             "/usr/bin/python3 -m pip install --no-build-isolation --break-system-packages .")
 WORK.mkdir(parents=True, exist_ok=True)
 setup(
     version=project_version(),
