@@ -3,7 +3,6 @@ error paths, soft values read in place, equality with the C interface called dir
 decoders in parallel threads."""
 
 import ctypes
-import os
 import re
 import subprocess
 import threading
@@ -72,8 +71,8 @@ def test_every_error_path_raises_with_its_code_and_line():
         decoder.decode_sch(sent.llr, sent.control)
     assert sch.value.code == 128
     assert re.fullmatch(r"File: \.\./s/brannoc_bitacc_cmodel\.cpp\(\d+\)ERROR:decoder:Simulate "
-                        r"called with SCH_IP_DATA_TYPE=DATA and inputs\.controlData\.SCH_TD_ITER=0\n",
-                        sch.value.lines)
+                        r"called with SCH_IP_DATA_TYPE=DATA and "
+                        r"inputs\.controlData\.SCH_TD_ITER=0\n", sch.value.lines)
     pucch = tx.pucch(cqi=4, ack=1)
     with pytest.raises(brannoc.BrannocError) as cch:
         decoder.decode_cch(pucch.llr[:-1], pucch.control)
@@ -206,7 +205,8 @@ def test_readme_example_runs_as_written():
     exec(compile(blocks[0], "README.md", "exec"), {})
 
 
-@pytest.mark.skipif(brannoc.tool_path() is None, reason="the package was built without the brannoc tool")
+@pytest.mark.skipif(brannoc.tool_path() is None,
+                    reason="the package was built without the brannoc tool")
 def test_sweep_gives_the_tools_table_and_csv(tmp_path):
     csv = tmp_path / "py.csv"
     table = brannoc.sweep(prb=6, snr="1:3:1", blocks=120, errors=0, seed=3, csv=str(csv))
