@@ -167,13 +167,12 @@ class SchControl(_Record):
             raise ValueError("SchControl.for_pusch needs mcs, or tbs with modulation")
         else:
             tbs = _argument("tbs", tbs, 0, 262143)
-            if isinstance(modulation, str):
-                modulation = modulation.lower()
-            if modulation not in _MODULATIONS or isinstance(modulation, bool):
+            key = modulation.lower() if isinstance(modulation, str) else modulation
+            qm = _MODULATIONS.get(key) if isinstance(key, (str, int)) else None
+            if qm is None or isinstance(key, bool):
                 raise ValueError(f"SchControl.for_pusch: modulation = {modulation!r} is not "
                                  "'qpsk', '16qam', '64qam' (or 2, 4, 6)")
-            qm = _MODULATIONS[modulation]
-        if cp not in _CYCLIC_PREFIXES:
+        if not isinstance(cp, str) or cp not in _CYCLIC_PREFIXES:
             raise ValueError(f"SchControl.for_pusch: cp = {cp!r} is not 'normal' or 'extended'")
         betas = tuple(beta_indices)
         if len(betas) != 3:
