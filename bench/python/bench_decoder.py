@@ -2,16 +2,17 @@
 
 Decodes the benchmark transmission of the shared-channel call (64QAM, 100 PRBs, normal
 cyclic prefix, the 75376-bit transport block, 8 iterations) through brannoc.Decoder and
-through the C interface called with ctypes, alternately, and prints the time per call of
-each and their ratio; then runs 2 N calls in one thread and N calls in each of two threads
+through the C interface called with ctypes, alternately, and prints the median time per call
+of each and their ratio; then runs 2 N calls in one thread and N calls in each of two threads
 with their own decoders and prints the speed-up.
 
-Usage (from a build): PYTHONPATH=build/release/python \
-    BRANNOC_C_LIBRARY=build/release/s/libIp_brannoc_bitacc_cmodel.so \
-    python3 bench/python/bench_decoder.py [calls]
+The C interface is the library the package loads (brannoc.library_path()). Usage, with the
+package installed, or from a build with PYTHONPATH=build/release/python:
+    /usr/bin/python3 bench/python/bench_decoder.py [calls]
 """
 
 import os
+import statistics
 import sys
 import threading
 import time
@@ -31,16 +32,18 @@ def main() -> None:
     c_interface = CInterface()
     decoder.decode_sch(sent.llr, sent.control)
     c_interface.decode(sent)
-    python_time = c_time = 0.0
+    python_times, c_times = [], []
     for _ in range(calls):
         start = time.perf_counter()
         decoder.decode_sch(sent.llr, sent.control)
-        python_time += time.perf_counter() - start
+        python_times.append(time.perf_counter() - start)
         start = time.perf_counter()
         c_interface.decode(sent)
-        c_time += time.perf_counter() - start
-    print(f"per call: Python {1e3 * python_time / calls:.3f} ms, C interface "
-          f"{1e3 * c_time / calls:.3f} ms, Python / C = {python_time / c_time:.3f}")
+        c_times.append(time.perf_counter() - start)
+    # Medians: a call that another process delayed moves a mean, hardly a median.
+    python_time, c_time = statistics.median(python_times), statistics.median(c_times)
+    print(f"per call (median): Python {1e3 * python_time:.3f} ms, C interface "
+          f"{1e3 * c_time:.3f} ms, Python / C = {python_time / c_time:.3f}")
 
     def work(n: int) -> None:
         own = brannoc.Decoder()

@@ -1,9 +1,11 @@
 """brannoc: the bit-accurate LTE uplink channel decoder model from Python.
 
 ``Decoder`` wraps one instance of the decoder library (libIp_brannoc_bitacc_cmodel) and decodes
-PUSCH (``decode_sch``) and PUCCH (``decode_cch``) transmissions from numpy int32 arrays of raw
-8:5 soft values (32 = 1.0, 0 or more favours bit 1). ``brannoc.tx`` makes such transmissions
-with the project's transmitter and channel model. Every failure of the library raises
+PUSCH (``decode_sch``, ``retransmit``) and PUCCH (``decode_cch``) transmissions from numpy
+integer arrays of raw 8:5 soft values (32 = 1.0, 0 or more favours bit 1); ``quantize`` makes
+them from natural-log LLRs, and float arrays are refused. ``brannoc.tx`` makes transmissions
+with the project's transmitter and channel model; ``SchControl.for_pusch`` gives the control
+fields of a PUSCH transmission without sending one. Every failure of the library raises
 ``BrannocError`` with the library's status code and the lines it printed.
 
 Example::
@@ -19,12 +21,16 @@ from __future__ import annotations
 
 import io
 import threading
-from dataclasses import astuple, dataclass
-from typing import Optional, Tuple
+from dataclasses import replace
+from pathlib import Path
+from typing import Optional, Tuple, Union
 
 import numpy as np
 
 from . import _brannoc
+from .records import (CchControl, CchResult, FieldTypeError, SchControl, SchResult, _checked,
+                      cch_fields, sch_fields)
+from .soft import quantize, soft_view
 
 __all__ = [
     "BrannocError",
@@ -35,7 +41,27 @@ __all__ = [
     "SchControl",
     "SchResult",
     "soft_view",
+    "FieldTypeError",
+    "__version__",
+    "library_path",
+    "quantize",
+    "tool_path",
 ]
+
+#: The version of the package and of the decoder library it carries.
+__version__: str = _brannoc.__version__
+
+
+def library_path() -> str:
+    """The file of the decoder library (libIp_brannoc_bitacc_cmodel) the package calls."""
+    return _brannoc.library_path()
+
+
+def tool_path() -> Optional[str]:
+    """The brannoc command-line tool built with the package (``bin/brannoc`` inside it), or
+    None when the package was built without it (CLI11, fmt or nlohmann-json missing)."""
+    tool = Path(__file__).resolve().parent / "bin" / "brannoc"
+    return str(tool) if tool.is_file() else None
 
 
 class BrannocError(RuntimeError):
@@ -54,80 +80,6 @@ class BrannocError(RuntimeError):
         super().__init__(f"status {code}: {lines.strip()}")
 
 
-@dataclass
-class SchControl:
-    """Control fields of a shared-channel call, named and ordered as the C record
-    ``vexlon_ip_brannoc_SCH_controlData`` (see the C header for the ranges)."""
-
-    SCH_CQI_IP_SIZE: int = 0  #: soft values carrying coded CQI
-    SCH_CQI_OP_SIZE: int = 0  #: CQI bits to decode
-    SCH_IP_DATA_TYPE: int = 0  #: 1 data, 2 CQI, 4 ACK, 8 RI, added together
-    SCH_ACK_IP_SIZE: int = 0  #: soft values carrying coded ACK
-    SCH_ACK_OP_SIZE: int = 0  #: ACK bits (0..2)
-    SCH_RI_IP_SIZE: int = 0  #: soft values carrying coded RI
-    SCH_RI_OP_SIZE: int = 0  #: RI bits (0..2)
-    SCH_RM_E_IDX: int = 0  #: last code block of length SCH_RM_E_MINUS
-    SCH_CH_INT_ROWS: int = 0  #: channel-interleaver rows
-    SCH_CP: int = 0  #: 0 normal, 1 extended cyclic prefix
-    SCH_RM_E_MINUS: int = 0  #: rate-matched soft values of blocks 0..SCH_RM_E_IDX
-    SCH_RM_E_PLUS: int = 0  #: rate-matched soft values of the later blocks
-    SCH_TBSIZE: int = 0  #: transport-block bits without CRC
-    SCH_TD_ITER: int = 8  #: turbo iterations (1..15)
-    SCH_QAM: int = 0  #: 0 QPSK, 1 16QAM, 2 64QAM
-    SCH_USER_ID: int = 0  #: user identifier (0..65535)
-    SCH_SFRM: int = 0  #: subframe (0..15)
-    SCH_HARQ_SFRM: int = 0  #: subframe of the HARQ process (0..15)
-    SCH_RV: int = 0  #: redundancy version (0..3)
-    SCH_ND: int = 1  #: 1 new data, 0 retransmission combined with the HARQ input
-    SCH_HFC: int = 0  #: one-bit flag of the control register
-    SCH_TD_FLUSH: int = 0  #: turbo-decoder flush flag
-    SCH_TAG: int = 0  #: copied into the result's tag
-
-
-@dataclass
-class CchControl:
-    """Control fields of a control-channel call, as the C record
-    ``vexlon_ip_brannoc_CCH_controlData``."""
-
-    CCH_UCI_OP_SIZE: int = 0  #: CQI bits (0..13)
-    CCH_CP: int = 0  #: 0 normal, 1 extended cyclic prefix
-    CCH_ACK_OP_SIZE: int = 0  #: ACK bits (0..2)
-    CCH_USER_ID: int = 0  #: user identifier (0..65535)
-    CCH_TAG: int = 0  #: copied into the result's tag
-
-
-@dataclass
-class SchResult:
-    """What a shared-channel call returns. Bit arrays hold one bit (0 or 1) per uint8."""
-
-    transport_block: np.ndarray  #: decoded transport-block bits (empty without data)
-    cqi: np.ndarray  #: decoded CQI bits
-    ack: np.ndarray  #: decoded ACK bits
-    ri: np.ndarray  #: decoded RI bits
-    cw_crc_error: np.ndarray  #: per code block 1 when its CRC failed (a lone block: always 1)
-    harq: Optional[np.ndarray]  #: (3, n) int32 soft values to pass back with a retransmission
-    tb_crc_error: int  #: 1 when the transport-block CRC failed (0 without data)
-    cqi_crc_error: int  #: 1 when the CQI CRC failed or no CQI was decoded
-    ack_parity_error: int  #: 1 when a two-bit ACK failed its parity check
-    ri_parity_error: int  #: 1 when a two-bit RI failed its parity check
-    tag: int  #: the call's SCH_TAG
-
-
-@dataclass
-class CchResult:
-    """What a control-channel call returns."""
-
-    cqi: np.ndarray  #: decoded CQI bits
-    ack: np.ndarray  #: decoded ACK bits
-    tag: int  #: the call's CCH_TAG
-
-
-def soft_view(values: np.ndarray) -> np.ndarray:
-    """The soft values as the library reads them: the array itself when it already is a
-    C-contiguous int32 array (no copy), else a converted copy."""
-    return np.ascontiguousarray(values, dtype=np.int32)
-
-
 class Decoder:
     """One instance of the decoder library.
 
@@ -139,9 +91,13 @@ class Decoder:
 
     Raises:
         BrannocError: code 0 and the library's line when the generics are refused.
+        ValueError: a generic that is not an integer within 0..2^32 - 1.
 
-    One Decoder decodes on one thread at a time (calls on one Decoder from several threads
-    are serialised); different Decoders decode in parallel, the GIL released meanwhile.
+    Soft values are numpy integer arrays of raw 8:5 values within int32 (an int32
+    C-contiguous array is read in place); ``brannoc.quantize`` makes them from LLRs. Anything
+    else raises TypeError. One Decoder decodes on one thread at a time (calls on one Decoder
+    from several threads are serialised); different Decoders decode in parallel, the GIL
+    released meanwhile.
     """
 
     def __init__(
@@ -151,7 +107,10 @@ class Decoder:
         interleaver_buffer_size: int = 36864,
         num_cqi_pu: int = 1,
     ) -> None:
-        self._core = _brannoc.Decoder(num_pu, algorithm, interleaver_buffer_size, num_cqi_pu)
+        generics = dict(num_pu=num_pu, algorithm=algorithm,
+                        interleaver_buffer_size=interleaver_buffer_size, num_cqi_pu=num_cqi_pu)
+        values = [_checked("Decoder", n, v, 0, 2**32 - 1) for n, v in generics.items()]
+        self._core = _brannoc.Decoder(*values)
         if not self._core.valid:
             raise BrannocError(0, self._core.failure)
         self._lock = threading.Lock()
@@ -165,26 +124,34 @@ class Decoder:
         """Decodes one PUSCH transmission.
 
         Args:
-            llr: the transmission's soft values in channel order (int32; other arrays are
-                converted, an int32 C-contiguous array is read in place).
-            control: the control fields; with ``SCH_ND`` 0 the call combines with ``harq``.
-            harq: the (3, n) soft values a previous call returned (``SchResult.harq``), for a
-                retransmission; ignored for new data.
+            llr: the transmission's soft values in channel order: a one-dimensional numpy
+                integer array of raw 8:5 values (``brannoc.quantize`` makes them from LLRs).
+            control: the control fields (``SchControl``); with ``SCH_ND`` 0 the call
+                combines with ``harq``.
+            harq: with ``SCH_ND`` 0 only, the (3, n) soft values a previous call returned
+                (``SchResult.harq``); ``retransmit`` passes them and sets ``SCH_ND``.
 
         Raises:
+            TypeError: llr or harq not soft values as above; control not a SchControl.
+            ValueError: harq given for new data (SCH_ND 1), where the library would not
+                read it.
             BrannocError: the library's status code and lines when the call fails.
         """
         soft = soft_view(llr)
+        if type(control) is not SchControl:
+            raise TypeError(_not_a_record("SchControl", control))
         streams: Tuple[Optional[np.ndarray], ...] = (None, None, None)
         harq_size = 0
-        if harq is not None and control.SCH_ND == 0:
-            harq_values = soft_view(harq)
-            if harq_values.ndim != 2 or harq_values.shape[0] != 3:
-                raise ValueError("harq must be a (3, n) array")
-            streams = tuple(harq_values[s] for s in range(3))
+        if harq is not None:
+            if control.SCH_ND != 0:
+                raise ValueError("harq is given with SCH_ND 1 (new data), which never reads "
+                                 "it: set SCH_ND 0 or use Decoder.retransmit")
+            harq_values = soft_view(harq, "harq", "(3, n)")
+            streams = (harq_values[0], harq_values[1], harq_values[2])
             harq_size = harq_values.shape[1]
+        fields = sch_fields(control)
         with self._lock:
-            out = self._core.decode_sch(soft, astuple(control), *streams, harq_size)
+            out = self._core.decode_sch(soft, fields, *streams, harq_size)
         status, lines = out[0], out[1]
         if status != 0:
             raise BrannocError(status, lines)
@@ -203,14 +170,49 @@ class Decoder:
             tag=tag,
         )
 
+    def retransmit(
+        self,
+        llr: np.ndarray,
+        control: SchControl,
+        harq: Union[SchResult, np.ndarray],
+    ) -> SchResult:
+        """Decodes a retransmission of a transport block: ``decode_sch`` with ``SCH_ND`` 0
+        (on a copy of ``control``), combining with the HARQ buffers of the previous call.
+
+        Args:
+            llr: the retransmission's soft values, as for ``decode_sch``.
+            control: its control fields (its redundancy version in ``SCH_RV``).
+            harq: the previous call's result, or its ``harq`` array.
+
+        Raises:
+            ValueError: a previous result without HARQ buffers (it carried no data).
+            TypeError, BrannocError: as ``decode_sch``.
+        """
+        if type(control) is not SchControl:
+            raise TypeError(_not_a_record("SchControl", control))
+        if isinstance(harq, SchResult):
+            if harq.harq is None:
+                raise ValueError("the previous result carried no data: it has no HARQ buffers")
+            harq = harq.harq
+        return self.decode_sch(llr, replace(control, SCH_ND=0), harq)
+
     def decode_cch(self, llr: np.ndarray, control: CchControl) -> CchResult:
         """Decodes one PUCCH transmission (format 2/2a/2b, or ACK alone).
 
+        Args:
+            llr: the soft values, as for ``decode_sch``.
+            control: the control fields (``CchControl``).
+
         Raises:
+            TypeError: llr not soft values; control not a CchControl.
             BrannocError: the library's status code and lines when the call fails.
         """
+        soft = soft_view(llr)
+        if type(control) is not CchControl:
+            raise TypeError(_not_a_record("CchControl", control))
+        fields = cch_fields(control)
         with self._lock:
-            status, lines, cqi, ack, tag = self._core.decode_cch(soft_view(llr), astuple(control))
+            status, lines, cqi, ack, tag = self._core.decode_cch(soft, fields)
         if status != 0:
             raise BrannocError(status, lines)
         return CchResult(cqi=cqi, ack=ack, tag=tag)
@@ -223,11 +225,21 @@ class Decoder:
             BrannocError: code 0 when key or channel is out of range (a file that cannot be
                 opened is only reported by the library's lines, as in C).
         """
+        key = _checked("set_dump", "key", key, 0, 2**32 - 1)
+        channel = _checked("set_dump", "channel", channel, 0, 2**32 - 1)
         name = prefix.encode() if isinstance(prefix, str) else bytes(prefix)
         with self._lock:
             result, lines = self._core.set_dump(key, channel, name)
         if result == 0:
             raise BrannocError(0, lines or f"no dump key {key} on channel {channel}")
+
+
+def _not_a_record(expected: str, control: object) -> str:
+    made = ("; SchControl.for_pusch(prb=..., mcs=...) makes one, tx.pusch(...).control is one"
+            if expected == "SchControl" else "; tx.pucch(...).control is one")
+    return (f"control must be a brannoc.{expected} (the C record's fields by name){made}, "
+            f"not {type(control).__name__}")
+
 
 def sweep(*args: str, **options: object) -> np.ndarray:
     """Runs the link-level simulation of ``brannoc sim`` and returns its table.

@@ -26,7 +26,7 @@
 #include "sim/Report.h"
 #include "vectors/VectorFile.h"
 #endif
-#include "sim/ControlFields.h"
+#include "PackageFunctions.h"
 #include "tx/PucchTransmitter.h"
 #include "tx/PuschTransmitter.h"
 #include "vexlon_ip_brannoc_bitacc_cmodel.h"
@@ -74,13 +74,6 @@ class CaptureLines {
   CaptureLines(const CaptureLines&) = delete;
   CaptureLines& operator=(const CaptureLines&) = delete;
 };
-
-std::array<std::uint32_t, 23> schFields(const vexlon_ip_brannoc_SCH_controlData& c) {
-  std::array<std::uint32_t, 23> fields{};
-  const std::uint32_t* first = &c.SCH_CQI_IP_SIZE;
-  std::copy(first, first + 23, fields.begin());
-  return fields;
-}
 
 vexlon_ip_brannoc_SCH_controlData schControl(const std::array<std::uint32_t, 23>& fields) {
   vexlon_ip_brannoc_SCH_controlData c{};
@@ -248,11 +241,10 @@ py::tuple transmitPusch(std::uint32_t numPrb, std::uint32_t Qm, bool extended,
   if (!outcome.ok()) {
     throw py::value_error(outcome.text);
   }
-  const tx::PuschControlFields& f = sent.fields;
-  const vexlon_ip_brannoc_SCH_controlData c = brannoc::sim::newDataControl(f, 8);
   Int32Array soft(static_cast<py::ssize_t>(sent.softValues.size()));
   std::copy(sent.softValues.begin(), sent.softValues.end(), soft.mutable_data());
-  return py::make_tuple(soft, schFields(c), f.harqBufferLength, f.C);
+  return py::make_tuple(soft, brannoc::python::schControlFields(sent.fields),
+                        sent.fields.harqBufferLength, sent.fields.C);
 }
 
 // (soft values, the 5 control fields) of one PUCCH transmission.
@@ -328,6 +320,7 @@ PYBIND11_MODULE(_brannoc, m) {
            py::arg("sys"), py::arg("p0"), py::arg("p1"), py::arg("harq_size"))
       .def("decode_cch", &Decoder::decodeCch, py::arg("llr").noconvert(), py::arg("fields"))
       .def("set_dump", &Decoder::setDump);
+  brannoc::python::bindPackageFunctions(m);
   m.def("transmit_pusch", &transmitPusch);
   m.def("transmit_pucch", &transmitPucch);
 #ifdef BRANNOC_PYTHON_SWEEP

@@ -3,7 +3,6 @@ error paths, soft values read in place, equality with the C interface called dir
 decoders in parallel threads."""
 
 import ctypes
-import os
 import re
 import subprocess
 import threading
@@ -56,9 +55,9 @@ def test_retransmission_combines_with_the_harq_buffers():
     result = decoder.decode_sch(first.llr, first.control)
     assert result.tb_crc_error == 1
     second = tx.pusch(num_prb=12, qm=2, transport_block=bits, rv=2, esn0_db=-1.0, seed=78)
-    second.control.SCH_ND = 0
-    combined = decoder.decode_sch(second.llr, second.control, harq=result.harq)
+    combined = decoder.retransmit(second.llr, second.control, result)
     assert combined.tb_crc_error == 0 and same(combined.transport_block, bits)
+    assert second.control.SCH_ND == 1  # retransmit changes a copy
 
 
 def test_every_error_path_raises_with_its_code_and_line():
@@ -67,12 +66,13 @@ def test_every_error_path_raises_with_its_code_and_line():
     assert refused.value.code == 0 and "C_NUM_PU must be 1, 2, 4 or 8." in refused.value.lines
     decoder = brannoc.Decoder()
     sent = tx.pusch(num_prb=6, qm=2, transport_block=1000)
-    sent.control.SCH_TD_ITER = 16
+    sent.control.SCH_TD_ITER = 0
     with pytest.raises(brannoc.BrannocError) as sch:
         decoder.decode_sch(sent.llr, sent.control)
-    assert sch.value.code == 127
+    assert sch.value.code == 128
     assert re.fullmatch(r"File: \.\./s/brannoc_bitacc_cmodel\.cpp\(\d+\)ERROR:decoder:Simulate "
-                        r"called with inputs\.controlData\.SCH_TD_ITER>15\n", sch.value.lines)
+                        r"called with SCH_IP_DATA_TYPE=DATA and "
+                        r"inputs\.controlData\.SCH_TD_ITER=0\n", sch.value.lines)
     pucch = tx.pucch(cqi=4, ack=1)
     with pytest.raises(brannoc.BrannocError) as cch:
         decoder.decode_cch(pucch.llr[:-1], pucch.control)
@@ -80,9 +80,6 @@ def test_every_error_path_raises_with_its_code_and_line():
     with pytest.raises(brannoc.BrannocError) as dump:
         decoder.set_dump(33, 0, "x_")
     assert dump.value.code == 0
-    sent.control.SCH_ND = 0
-    with pytest.raises(ValueError):
-        decoder.decode_sch(sent.llr, sent.control, harq=np.zeros((2, 5), dtype=np.int32))
     with pytest.raises(ValueError):
         tx.pucch(cqi=14)
 
@@ -115,7 +112,7 @@ class CInterface:
     """The decoder library called through its C interface with ctypes: one instance."""
 
     def __init__(self):
-        self.lib = lib = ctypes.CDLL(os.environ["BRANNOC_C_LIBRARY"])
+        self.lib = lib = ctypes.CDLL(brannoc.library_path())
         u32 = ctypes.c_uint32
         self.i32p, self.u8p = ctypes.POINTER(ctypes.c_int32), ctypes.POINTER(ctypes.c_uint8)
         i32p, u8p = self.i32p, self.u8p
@@ -202,18 +199,20 @@ def test_decoders_in_two_threads_give_the_serial_results():
 
 
 def test_readme_example_runs_as_written():
-    readme = Path(os.environ.get("BRANNOC_README", Path(__file__).parents[2] / "README.md"))
+    readme = Path(__file__).parents[2] / "README.md"
     blocks = re.findall(r"```python\n(.*?)```", readme.read_text(), re.S)
     assert blocks, "the README has no Python example"
     exec(compile(blocks[0], "README.md", "exec"), {})
 
 
+@pytest.mark.skipif(brannoc.tool_path() is None,
+                    reason="the package was built without the brannoc tool")
 def test_sweep_gives_the_tools_table_and_csv(tmp_path):
     csv = tmp_path / "py.csv"
     table = brannoc.sweep(prb=6, snr="1:3:1", blocks=120, errors=0, seed=3, csv=str(csv))
     assert table["blocks"].tolist() == [120, 120, 120]
     assert table["bler_1"][0] > 0.5 > table["bler_1"][-1]
-    tool = Path(os.environ["BRANNOC_TOOL"])
+    tool = Path(brannoc.tool_path())
     subprocess.run([str(tool), "sim", "--prb", "6", "--snr", "1:3:1", "--blocks", "120",
                     "--errors", "0", "--seed", "3", "--quiet", "--csv", str(tmp_path / "tool.csv")],
                    check=True, stdout=subprocess.DEVNULL)
