@@ -101,14 +101,20 @@ bool prepareOut(const GenOptions& o, bool oneFile, const std::vector<fs::path>& 
     }
   }
   if (!oneFile && !existing.empty()) {
-    std::vector<fs::path> emptied;
-    for (const fs::path& file : existing) {
-      for (fs::path p = file.parent_path(); p != out && p.has_relative_path(); p = p.parent_path())
-        emptied.push_back(p);
+    // The sub-folders of --out that held the files, deepest first.
+    std::vector<fs::path> held;
+    for (auto it = fs::recursive_directory_iterator(out, ec);
+         !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+      const std::string inside = it->path().string() + "/";
+      if (it->is_directory(ec) && std::any_of(existing.begin(), existing.end(), [&](auto& f) {
+            return f.string().starts_with(inside);
+          })) {
+        held.push_back(it->path());
+      }
     }
-    std::sort(emptied.begin(), emptied.end());
-    for (auto p = emptied.rbegin(); p != emptied.rend(); ++p) {
-      if (fs::is_empty(*p, ec)) fs::remove(*p, ec);
+    std::sort(held.rbegin(), held.rend());
+    for (const fs::path& folder : held) {
+      if (fs::is_empty(folder, ec)) fs::remove(folder, ec);
     }
   }
   if (oneFile) return makeFolder("--out", out.parent_path(), error);
@@ -121,6 +127,10 @@ int runGen(const GenOptions& o) {
   std::string error;
   if (!o.link.curves(curves, error)) {
     fmt::print(stderr, "brannoc gen: {}\n", error);
+    return 2;
+  }
+  if (o.out.empty()) {
+    fmt::print(stderr, "brannoc gen: --out: '' is not a path: give a folder or a .vec file\n");
     return 2;
   }
   const bool oneFile = fs::path(o.out).extension() == ".vec";
