@@ -69,6 +69,8 @@ package brannoc_dpi_pkg;
                                                        int load_harq);
   import "DPI-C" function int brannoc_dpi_vector_expected_size(chandle v, int which);
   import "DPI-C" function int brannoc_dpi_vector_expected_bit(chandle v, int which, int i);
+  // Expected flag which (sch_flag_e order, 0..3), or -1 when the file expects none.
+  import "DPI-C" function int brannoc_dpi_vector_expected_flag(chandle v, int which);
   import "DPI-C" function int brannoc_dpi_vector_harq_size(chandle v);
   import "DPI-C" function int brannoc_dpi_vector_harq(chandle v, int stream, int i);
   // The decoder handle's last call (shared 1: PUSCH, 0: PUCCH) as an output file of

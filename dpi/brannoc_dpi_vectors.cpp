@@ -118,6 +118,18 @@ int brannoc_dpi_vector_expected_bit(void* v, int which, int i) {
   return (**expected(v, which))[static_cast<std::size_t>(i)];
 }
 
+// Expected flag which (0 SCH_TB_crc_error, 1 SCH_CQI_crc_error, 2 SCH_ACK_parity_error,
+// 3 SCH_RI_parity_error), or -1 when the file expects none (golden vectors of
+// `brannoc gen --expect model` expect all four).
+int brannoc_dpi_vector_expected_flag(void* v, int which) {
+  if (v == nullptr || which < 0 || which > 3 || vector(v)->channel != vf::Channel::Shared) {
+    return -1;
+  }
+  const std::optional<std::uint32_t>& flag =
+      vector(v)->shared.flags[static_cast<std::size_t>(which)];
+  return flag ? static_cast<int>(*flag) : -1;
+}
+
 // The file's HARQ input: its length per stream, and value i of stream 0, 1 or 2.
 int brannoc_dpi_vector_harq_size(void* v) {
   return v != nullptr ? static_cast<int>(vector(v)->shared.harq[0].size()) : 0;

@@ -1,7 +1,7 @@
 // Self-checking test bench of the decoder model through the DPI-C bridge: reads the list of
 // vector files named by +vectors=LIST (one path a line, as `brannoc gen` writes them),
 // decodes each through brannoc_dpi_pkg and compares every result with what the file
-// expects. A retransmission (SCH_ND 0) combines with the HARQ buffers the test bench kept
+// expects (the decoded bits and the flags). A retransmission (SCH_ND 0) combines with the HARQ buffers the test bench kept
 // from the call before it, which must equal the file's HARQ input. One line per vector, a
 // summary line, and a non-zero exit status on any mismatch or failed call.
 module brannoc_tb;
@@ -30,6 +30,24 @@ module brannoc_tb;
       end
     end
     return 0;
+  endfunction
+
+  // The flags the vector expects; one that expects a transport block but no CRC flag
+  // expects the CRC to pass.
+  function automatic int compare_flags(chandle v, chandle h, string file);
+    string names[4] = '{"SCH_TB_crc_error", "SCH_CQI_crc_error", "SCH_ACK_parity_error",
+                        "SCH_RI_parity_error"};
+    int bad = 0;
+    for (int f = 0; f < 4; f++) begin
+      int want = brannoc_dpi_vector_expected_flag(v, f);
+      int got = int'(brannoc_dpi_sch_flag(h, f));
+      if (want < 0 && f == 0 && brannoc_dpi_vector_expected_size(v, 0) > 0) want = 0;
+      if (want >= 0 && got != want) begin
+        $display("MISMATCH %s: %s is %0d, expected %0d", file, names[f], got, want);
+        bad++;
+      end
+    end
+    return bad;
   endfunction
 
   // The HARQ buffers kept from the previous call against the file's HARQ input.
@@ -79,10 +97,7 @@ module brannoc_tb;
       bad += compare_bits(v, h, 1, SCH_CQI, 1, "SCH_CQI_out", file);
       bad += compare_bits(v, h, 2, SCH_ACK, 1, "SCH_ACK_out", file);
       bad += compare_bits(v, h, 3, SCH_RI, 1, "SCH_RI_out", file);
-      if (brannoc_dpi_vector_expected_size(v, 0) > 0 && brannoc_dpi_sch_flag(h, SCH_TB_CRC_ERROR) != 0) begin
-        $display("MISMATCH %s: transport-block CRC failed", file);
-        bad++;
-      end
+      bad += compare_flags(v, h, file);
     end else begin
       bad += compare_bits(v, h, 0, CCH_CQI, 0, "CCH_data_out", file);
       bad += compare_bits(v, h, 1, CCH_ACK, 0, "CCH_ACK_out", file);

@@ -1,8 +1,9 @@
 #!/bin/sh
 # Writes a set of vector files with the brannoc tool (PUSCH with and without UCI, a HARQ
-# retransmission chain, CQI only, PUCCH with and without ACK), runs the Verilated test bench
-# on them, compares every output it wrote through DPI with what `brannoc decode` writes for
-# the same file, and checks that a corrupted vector fails the bench with its name.
+# retransmission chain, CQI only, PUCCH with and without ACK, golden vectors through noise),
+# runs the Verilated test bench on them, compares every output it wrote through DPI with what
+# `brannoc decode` writes for the same file, and checks that a corrupted vector fails the
+# bench with its name.
 # Usage: run_test_bench.sh BRANNOC TEST_BENCH FOLDER
 set -eu
 tool="$1"
@@ -16,6 +17,9 @@ mkdir -p "${folder}"
 "${tool}" gen --tbs 0 --modulation qpsk --prb 2 --cqi 30 --ack 1 --out "${folder}/cqi" >/dev/null
 "${tool}" gen --channel pucch --cqi 11 --ack 2 --snr 4 --out "${folder}/pucch.vec" >/dev/null
 "${tool}" gen --channel pucch --cqi 4 --out "${folder}/pucch-cqi.vec" >/dev/null
+# Golden vectors through noise that defeats some transmissions: the model's own results.
+"${tool}" gen --prb 3 --mcs 5 --max-tx 3 --rv 023 --cqi 20 --ack 2 --blocks 2 --snr -3 \
+  --expect model --out "${folder}/golden" >/dev/null
 find "${folder}" -name '*.vec' | sort > "${folder}/list"
 "${bench}" +vectors="${folder}/list" +outputs
 

@@ -2,8 +2,8 @@
 # Frame error rate tables of the turbo-decoder model: K = 6144, rate 1/3, BPSK over AWGN,
 # soft values at the library's default of 32 raw steps per natural-log unit, 6 iterations,
 # Eb/N0 0.4 to 1.0 dB in 0.1 dB steps, each point stopped after 50 frame errors or the frame
-# cap, for algorithm 1 with 1 and 8 processing units and algorithm 2 with 1 unit. Builds the
-# release preset's turbo_fer first. Takes long: not run by CI.
+# cap, for algorithm 1 with 1 and 8 processing units and algorithm 2 with 1 unit, with
+# `brannoc turbo-fer`. Builds the release preset's brannoc first. Takes long: not run by CI.
 # Usage: scripts/turbo_fer.sh [frame cap (default 20000)] [threads (default: all cores)]
 #                             [vector (default) | scalar | both]
 # "both" decodes every table with the vectorised and the scalar decoder and checks that the
@@ -19,7 +19,7 @@ case "${path}" in
   *) echo "usage: $0 [frame cap] [threads] [vector|scalar|both]" >&2; exit 2 ;;
 esac
 cmake --preset release >/dev/null
-cmake --build build/release -j "${threads}" --target turbo_fer >/dev/null
+cmake --build build/release -j "${threads}" --target brannoc >/dev/null
 status=0
 for config in "1 1" "2 1" "1 8"; do
   set -- ${config}
@@ -27,8 +27,8 @@ for config in "1 1" "2 1" "1 8"; do
   echo "## algorithm $1, $2 processing unit(s)"
   tables=()
   for p in "${paths[@]}"; do
-    table=$(build/release/tools/turbo_fer --K 6144 --algorithm "$1" --units "$2" --iterations 6 \
-      --from 0.4 --to 1.0 --step 0.1 --errors 50 --frames "${frames}" --threads "${threads}" \
+    table=$(build/release/tools/brannoc/brannoc turbo-fer --K 6144 --algorithm "$1" --units "$2" \
+      --iterations 6 --snr 0.4:1.0:0.1 --errors 50 --frames "${frames}" --threads "${threads}" \
       --path "${p}" --batch 8)
     echo "${table}"
     tables+=("$(grep '^| [0-9]' <<<"${table}")")

@@ -61,6 +61,12 @@ constexpr Field<CchControl> kCchControl[] = {
 constexpr std::string_view kHarqNames[] = {"sys_harq_buffer", "p0_harq_buffer", "p1_harq_buffer"};
 constexpr std::string_view kSchExpected[] = {"expect.SCH_data_out", "expect.SCH_CQI_out",
                                              "expect.SCH_ACK_out", "expect.SCH_RI_out"};
+constexpr std::string_view kSchExpectedFlags[] = {
+    "expect.SCH_TB_crc_error", "expect.SCH_CQI_crc_error", "expect.SCH_ACK_parity_error",
+    "expect.SCH_RI_parity_error"};
+constexpr std::string_view kSchExpectedCodeBlocks = "expect.CW_CRC_out";
+constexpr std::string_view kSchExpectedHarq[] = {"expect.sys_harq_buffer", "expect.p0_harq_buffer",
+                                                 "expect.p1_harq_buffer"};
 constexpr std::string_view kCchExpected[] = {"expect.CCH_data_out", "expect.CCH_ACK_out"};
 
 enum class Kind { Scalar, Values, Bits };
@@ -80,6 +86,9 @@ std::vector<Entry> schemaOf(Channel channel) {
     schema.push_back({"tb_llr", Kind::Values, true});
     for (auto name : kHarqNames) schema.push_back({name, Kind::Values, false});
     for (auto name : kSchExpected) schema.push_back({name, Kind::Bits, false});
+    for (auto name : kSchExpectedFlags) schema.push_back({name, Kind::Scalar, false});
+    schema.push_back({kSchExpectedCodeBlocks, Kind::Bits, false});
+    for (auto name : kSchExpectedHarq) schema.push_back({name, Kind::Values, false});
   } else {
     for (const auto& f : kCchControl) schema.push_back({f.name, Kind::Scalar, true});
     schema.push_back({"llr", Kind::Values, true});
@@ -288,6 +297,17 @@ class Reader {
       call.cqi = expected(kSchExpected[1]);
       call.ack = expected(kSchExpected[2]);
       call.ri = expected(kSchExpected[3]);
+      for (std::size_t i = 0; i < 4; ++i) {
+        if (const auto it = items.find(kSchExpectedFlags[i]); it != items.end()) {
+          call.flags[i] = it->second.scalar;
+        }
+      }
+      call.codeBlocks = expected(kSchExpectedCodeBlocks);
+      for (std::size_t s = 0; s < 3; ++s) {
+        if (const auto it = items.find(kSchExpectedHarq[s]); it != items.end()) {
+          call.harqOut[s] = std::move(it->second.values);
+        }
+      }
     } else {
       ControlCall& call = vector.control;
       for (const auto& f : kCchControl) call.control.*f.member = items[f.name].scalar;
@@ -396,6 +416,13 @@ std::string formatVector(const Vector& vector) {
     for (std::size_t i = 0; i < 4; ++i) {
       if (expected[i]->has_value()) w.bits(kSchExpected[i], **expected[i]);
     }
+    for (std::size_t i = 0; i < 4; ++i) {
+      if (call.flags[i]) w.scalar(kSchExpectedFlags[i], *call.flags[i]);
+    }
+    if (call.codeBlocks) w.bits(kSchExpectedCodeBlocks, *call.codeBlocks);
+    for (std::size_t s = 0; s < 3; ++s) {
+      if (call.harqOut[s]) w.values(kSchExpectedHarq[s], *call.harqOut[s]);
+    }
   } else {
     const ControlCall& call = vector.control;
     w.fields(kCchControl, call.control);
@@ -434,6 +461,18 @@ std::string formatControlOutput(std::int32_t status, const vexlon_ip_brannoc_CCH
   w.bits("CCH_data_out", written(out.CCH_data_out, out.CCH_data_out_size));
   w.bits("CCH_ACK_out", written(out.CCH_ACK_out, out.CCH_ACK_out_size));
   return w.take();
+}
+
+std::vector<std::filesystem::path> vectorFilesIn(const std::filesystem::path& folder) {
+  namespace fs = std::filesystem;
+  std::vector<fs::path> files;
+  std::error_code ec;
+  for (auto it = fs::recursive_directory_iterator(folder, ec);
+       !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+    if (it->path().extension() == ".vec" && !it->is_directory(ec)) files.push_back(it->path());
+  }
+  std::sort(files.begin(), files.end());
+  return files;
 }
 
 std::string writeTextFile(const std::filesystem::path& path, std::string_view text) {

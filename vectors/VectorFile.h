@@ -43,6 +43,12 @@ struct SharedCall {
   SoftValues llr;                          // tb_llr
   std::array<SoftValues, 3> harq;          // sys, p0, p1 input HARQ buffers; empty for new data
   std::optional<Bits> data, cqi, ack, ri;  // expected SCH_data_out, SCH_CQI_out, ...
+  // The rest of what the call is expected to return (vectors of the model's own outputs):
+  // SCH_TB_crc_error, SCH_CQI_crc_error, SCH_ACK_parity_error, SCH_RI_parity_error in turn,
+  // CW_CRC_out, and the output HARQ buffers sys, p0, p1.
+  std::array<std::optional<std::uint32_t>, 4> flags;
+  std::optional<Bits> codeBlocks;
+  std::array<std::optional<SoftValues>, 3> harqOut;
 };
 
 struct ControlCall {
@@ -72,6 +78,10 @@ std::string formatVector(const Vector& vector);
 // record points to (sizes as the call wrote them).
 std::string formatSharedOutput(std::int32_t status, const vexlon_ip_brannoc_SCH_outputs& out);
 std::string formatControlOutput(std::int32_t status, const vexlon_ip_brannoc_CCH_outputs& out);
+
+// The .vec files in folder and in its sub-folders, in name order (none when folder cannot be
+// read).
+std::vector<std::filesystem::path> vectorFilesIn(const std::filesystem::path& folder);
 
 // Writes text to path; empty on success, else a message naming the file.
 std::string writeTextFile(const std::filesystem::path& path, std::string_view text);

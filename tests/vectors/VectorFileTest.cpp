@@ -1,9 +1,11 @@
-// Vector files: what the writer writes reads back, the fields land in their records, and
-// every kind of malformed line is reported with its file, line and what was expected.
+// Vector files: what the writer writes reads back, the fields land in their records, every
+// kind of malformed line is reported with its file, line and what was expected, and each
+// result that differs from its expectation is named with its count and first index.
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "vectors/Expected.h"
 #include "vectors/VectorFile.h"
 
 namespace brannoc::vectors {
@@ -53,12 +55,17 @@ TEST(VectorFile, WrittenFilesReadBackAndCutsAreRefused) {
   v.shared.data = Bits(70, 1);
   v.shared.cqi = Bits{};
   v.shared.ri = Bits{1, 0};
+  v.shared.flags = {1, std::nullopt, 0, 4294967295u};
+  v.shared.codeBlocks = Bits{0, 1};
+  v.shared.harqOut[1] = SoftValues{5, -6};
   const std::string text = formatVector(v);
   Vector back;
   ASSERT_EQ(parseVector(text, "s.vec", back), "");
   EXPECT_EQ(formatVector(back), text);
   EXPECT_EQ(back.shared.harq[2][2], -2147483647 - 1);
   EXPECT_FALSE(back.shared.ack.has_value());
+  EXPECT_EQ(back.shared.flags, v.shared.flags);
+  EXPECT_EQ(back.shared.harqOut, v.shared.harqOut);
   for (std::size_t cut = 0; cut + 1 < text.size(); ++cut) {
     const std::string error = parseVector(text.substr(0, cut), "s.vec", back);
     EXPECT_TRUE(error.empty() || error.rfind("s.vec:", 0) == 0) << cut << ": " << error;
@@ -104,6 +111,64 @@ TEST(VectorFile, MalformedLinesNameTheLineAndWhatWasExpected) {
   Vector v;
   EXPECT_EQ(parseVector("", "e.vec", v), "e.vec:1: expected the first line 'brannoc-vector 1'");
   EXPECT_EQ(readVectorFile("no/such.vec", v).rfind("no/such.vec: cannot be read", 0), 0u);
+}
+
+// The results of a call as expectations match themselves; each change to a result is
+// reported on its own line.
+TEST(VectorFile, DifferencesNameTheOutputTheCountAndTheFirstIndex) {
+  std::uint8_t data[] = {1, 0, 1, 1}, cqi[] = {0, 1, 1}, ack[] = {1}, ri[] = {0}, blocks[] = {0};
+  std::int32_t sys[] = {3, -4, 5}, p0[] = {0, 0, 0}, p1[] = {-1, 1, 2};
+  vexlon_ip_brannoc_SCH_outputs out{};
+  out.SCH_data_out = data;
+  out.SCH_CQI_out = cqi;
+  out.SCH_ACK_out = ack;
+  out.SCH_RI_out = ri;
+  out.CW_CRC_out = blocks;
+  out.sys_harq_buffer = sys;
+  out.p0_harq_buffer = p0;
+  out.p1_harq_buffer = p1;
+  out.SCH_data_out_size = 4;
+  out.SCH_CQI_out_size = 3;
+  out.SCH_ACK_out_size = 1;
+  out.SCH_RI_out_size = 1;
+  out.CW_CRC_out_size = 1;
+  out.harq_buffer_out_size = 3;
+  SharedCall golden;
+  expectOutputs(out, golden);
+  EXPECT_TRUE(differences(golden, out).empty());
+  const struct {
+    void (*change)(SharedCall&);
+    std::string line;
+  } cases[] = {
+      {[](SharedCall& c) { (*c.data)[1] = 1, (*c.data)[3] = 0; },
+       "SCH_data_out: 2 of 4 bits differ, first at index 1"},
+      {[](SharedCall& c) { c.cqi->push_back(0); }, "SCH_CQI_out: 3 bits written, 4 expected"},
+      {[](SharedCall& c) { c.flags[0] = 1; }, "SCH_TB_crc_error: 0, expected 1"},
+      {[](SharedCall& c) { c.flags[3] = 1; }, "SCH_RI_parity_error: 0, expected 1"},
+      {[](SharedCall& c) { (*c.codeBlocks)[0] = 1; },
+       "CW_CRC_out: 1 of 1 bits differ, first at index 0"},
+      {[](SharedCall& c) { (*c.harqOut[2])[2] = 7; },
+       "p1_harq_buffer: 1 of 3 values differ, first at index 2"},
+  };
+  for (const auto& c : cases) {
+    SharedCall call = golden;
+    c.change(call);
+    EXPECT_EQ(differences(call, out), std::vector<std::string>{c.line}) << c.line;
+  }
+  // Payload expectations alone: a transport block expected means a passing CRC expected.
+  SharedCall sent;
+  sent.data = golden.data;
+  out.SCH_TB_crc_error = 1;
+  EXPECT_EQ(differences(sent, out), std::vector<std::string>{"SCH_TB_crc_error: 1, expected 0"});
+
+  std::uint8_t pucchCqi[] = {1, 1}, pucchAck[] = {0, 1};
+  const vexlon_ip_brannoc_CCH_outputs control{pucchCqi, pucchAck, 2, 2, 2, 2, 0};
+  ControlCall pucch;
+  pucch.ack = Bits{1, 1};
+  EXPECT_EQ(differences(pucch, control),
+            std::vector<std::string>{"CCH_ACK_out: 1 of 2 bits differ, first at index 0"});
+  expectOutputs(control, pucch);
+  EXPECT_TRUE(differences(pucch, control).empty());
 }
 
 }  // namespace

@@ -13,6 +13,7 @@ namespace brannoc::tool {
 void addSimCommand(CLI::App& app, int& status, const Processes& processes);
 void addGenCommand(CLI::App& app, int& status, const Processes& processes);
 void addDecodeCommand(CLI::App& app, int& status, const Processes& processes);
+void addTurboFerCommand(CLI::App& app, int& status, const Processes& processes);
 
 }  // namespace brannoc::tool
 

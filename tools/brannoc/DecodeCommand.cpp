@@ -2,15 +2,17 @@
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <array>
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <memory>
 
 #include "Commands.h"
+#include "JunitReport.h"
 #include "LinkOptions.h"
-#include "sim/CallBuffers.h"
-#include "vectors/VectorFile.h"
+#include "OutputPaths.h"
+#include "VectorDecoder.h"
+#include "vectors/Expected.h"
 
 namespace brannoc::tool {
 
@@ -23,47 +25,10 @@ struct DecodeOptions {
   std::string out;
   std::string dump;
   std::vector<std::string> keys{"all"};
+  std::string junit;
 };
 
-// The decoder instance, made again when a vector asks for other generics.
-class Decoder {
- public:
-  ~Decoder() { vexlon_ip_brannoc_destroy_state(itsState); }
-
-  vexlon_ip_brannoc_state* get(const vexlon_ip_brannoc_generics& g) {
-    const auto same = [&] {
-      return g.C_NUM_PU == itsGenerics.C_NUM_PU &&
-             g.C_ALGORITHM_TYPE == itsGenerics.C_ALGORITHM_TYPE &&
-             g.C_INTERLEAVER_BUFFER_SIZE == itsGenerics.C_INTERLEAVER_BUFFER_SIZE &&
-             g.C_NUM_CQI_PU == itsGenerics.C_NUM_CQI_PU;
-    };
-    if (itsState == nullptr || !same()) {
-      vexlon_ip_brannoc_destroy_state(itsState);
-      itsState = vexlon_ip_brannoc_create_state(g);
-      itsGenerics = g;
-    }
-    return itsState;
-  }
-
- private:
-  vexlon_ip_brannoc_state* itsState = nullptr;
-  vexlon_ip_brannoc_generics itsGenerics{};
-};
-
-template <typename T>
-std::uint32_t capacity(const std::vector<T>& v) {
-  return static_cast<std::uint32_t>(v.size());
-}
-
-// Compares one result with its expectation; adds its name to wrong when they differ.
-void check(const char* name, const std::optional<vectors::Bits>& expected, const std::uint8_t* got,
-           std::uint32_t size, std::vector<std::string>& wrong) {
-  if (expected &&
-      !(expected->size() == size && std::equal(expected->begin(), expected->end(), got))) {
-    wrong.push_back(name);
-  }
-}
-
+// The outcome of one file.
 struct Verdict {
   std::int32_t status = 0;
   std::vector<std::string> wrong;  // results that differ from the expected ones
@@ -71,65 +36,36 @@ struct Verdict {
   std::string output;              // the output file's text
 };
 
-Verdict decodeShared(vexlon_ip_brannoc_state* state, const vectors::SharedCall& call) {
-  const vexlon_ip_brannoc_SCH_controlData& c = call.control;
-  const auto in = [](const vectors::SoftValues& v) { return v.empty() ? nullptr : v.data(); };
-  const vexlon_ip_brannoc_SCH_inputs inputs{in(call.llr),
-                                            in(call.harq[0]),
-                                            in(call.harq[1]),
-                                            in(call.harq[2]),
-                                            capacity(call.llr),
-                                            capacity(call.harq[0]),
-                                            c};
-  sim::SharedOutputs buffers;
-  vexlon_ip_brannoc_SCH_outputs& out = buffers.prepare(c, call.maxHarqBufferSize);
+Verdict decodeVector(VectorDecoder& decoder, const vectors::Vector& vector) {
   Verdict v;
-  v.status = vexlon_ip_brannoc_SCH_bitacc_simulate(state, inputs, &out);
-  v.output = vectors::formatSharedOutput(v.status, out);
-  v.summary =
-      fmt::format("pusch tbs {} rv {}{}", c.SCH_TBSIZE, c.SCH_RV, c.SCH_ND ? "" : " (combined)");
-  if (v.status != 0) return v;
-  if (call.data && !call.data->empty() && out.SCH_TB_crc_error != 0)
-    v.wrong.push_back("transport-block CRC");
-  check("data", call.data, buffers.data.data(), out.SCH_data_out_size, v.wrong);
-  check("CQI", call.cqi, buffers.cqi.data(), out.SCH_CQI_out_size, v.wrong);
-  check("ACK", call.ack, buffers.ack.data(), out.SCH_ACK_out_size, v.wrong);
-  check("RI", call.ri, buffers.ri.data(), out.SCH_RI_out_size, v.wrong);
+  v.status = decoder.decode(vector);
+  if (vector.channel == vectors::Channel::Shared) {
+    const vexlon_ip_brannoc_SCH_controlData& c = vector.shared.control;
+    v.summary =
+        fmt::format("pusch tbs {} rv {}{}", c.SCH_TBSIZE, c.SCH_RV, c.SCH_ND ? "" : " (combined)");
+    v.output = vectors::formatSharedOutput(v.status, decoder.shared());
+    if (v.status == 0) v.wrong = vectors::differences(vector.shared, decoder.shared());
+  } else {
+    const vexlon_ip_brannoc_CCH_controlData& c = vector.control.control;
+    v.summary = fmt::format("pucch cqi {} ack {}", c.CCH_UCI_OP_SIZE, c.CCH_ACK_OP_SIZE);
+    v.output = vectors::formatControlOutput(v.status, decoder.control());
+    if (v.status == 0) v.wrong = vectors::differences(vector.control, decoder.control());
+  }
   return v;
 }
 
-Verdict decodeControl(vexlon_ip_brannoc_state* state, const vectors::ControlCall& call) {
-  std::vector<std::uint8_t> cqi(std::clamp<std::uint32_t>(call.control.CCH_UCI_OP_SIZE, 1, 64)),
-      ack(std::clamp<std::uint32_t>(call.control.CCH_ACK_OP_SIZE, 1, 64));
-  const vexlon_ip_brannoc_CCH_inputs inputs{call.llr.empty() ? nullptr : call.llr.data(),
-                                            capacity(call.llr), call.control};
-  vexlon_ip_brannoc_CCH_outputs out{cqi.data(), ack.data(), capacity(cqi), capacity(ack), 0, 0, 0};
-  Verdict v;
-  v.status = vexlon_ip_brannoc_CCH_bitacc_simulate(state, inputs, &out);
-  v.output = vectors::formatControlOutput(v.status, out);
-  v.summary = fmt::format("pucch cqi {} ack {}", call.control.CCH_UCI_OP_SIZE,
-                          call.control.CCH_ACK_OP_SIZE);
-  if (v.status != 0) return v;
-  check("CQI", call.cqi, cqi.data(), out.CCH_data_out_size, v.wrong);
-  check("ACK", call.ack, ack.data(), out.CCH_ACK_out_size, v.wrong);
-  return v;
-}
-
-// The files named: a folder stands for its .vec files in name order.
+// The files named: a folder stands for the .vec files in it and in its sub-folders (one per
+// combination of `brannoc gen`'s lists), in name order.
 std::vector<fs::path> vectorFiles(const std::vector<std::string>& paths) {
   std::vector<fs::path> files;
   for (const std::string& p : paths) {
     std::error_code ec;
     if (!fs::is_directory(p, ec)) {
       files.emplace_back(p);
-      continue;
+    } else {
+      const std::vector<fs::path> inFolder = vectors::vectorFilesIn(p);
+      files.insert(files.end(), inFolder.begin(), inFolder.end());
     }
-    std::vector<fs::path> inFolder;
-    for (const auto& entry : fs::directory_iterator(p, ec)) {
-      if (entry.path().extension() == ".vec") inFolder.push_back(entry.path());
-    }
-    std::sort(inFolder.begin(), inFolder.end());
-    files.insert(files.end(), inFolder.begin(), inFolder.end());
   }
   return files;
 }
@@ -152,7 +88,9 @@ std::vector<std::string> outputNames(const std::vector<fs::path>& files) {
   return names;
 }
 
-bool dumpKeys(const std::vector<std::string>& items, std::vector<std::uint32_t>& keys) {
+// The dump keys of --keys; false, with the message, for a token that is none.
+bool dumpKeys(const std::vector<std::string>& items, std::vector<std::uint32_t>& keys,
+              std::string& error) {
   for (const std::string& item : items) {
     std::uint32_t key = 0;
     if (item == "all") {
@@ -160,6 +98,7 @@ bool dumpKeys(const std::vector<std::string>& items, std::vector<std::uint32_t>&
     } else if (parseUnsigned(item, key) && key <= 32) {
       keys.push_back(key);
     } else {
+      error = fmt::format("--keys: '{}' is not a dump key: give 0..32 or all", item);
       return false;
     }
   }
@@ -168,8 +107,11 @@ bool dumpKeys(const std::vector<std::string>& items, std::vector<std::uint32_t>&
 
 int runDecode(const DecodeOptions& o) {
   std::vector<std::uint32_t> keys;
-  if (!o.dump.empty() && !dumpKeys(o.keys, keys)) {
-    fmt::print(stderr, "brannoc decode: --keys takes 0..32 or all\n");
+  std::string error;
+  if ((!o.dump.empty() && !dumpKeys(o.keys, keys, error)) || !makeFolder("--out", o.out, error) ||
+      !makeFolder("--dump", fs::path(o.dump).parent_path(), error) ||
+      !makeFile("--junit", o.junit, error)) {
+    fmt::print(stderr, "brannoc decode: {}\n", error);
     return 2;
   }
   const std::vector<fs::path> files = vectorFiles(o.paths);
@@ -177,34 +119,41 @@ int runDecode(const DecodeOptions& o) {
     fmt::print(stderr, "brannoc decode: no .vec files in {}\n", fmt::join(o.paths, ", "));
     return 2;
   }
-  std::error_code ec;
-  if (!o.out.empty()) fs::create_directories(o.out, ec);
-  if (const fs::path folder = fs::path(o.dump).parent_path(); !folder.empty()) {
-    fs::create_directories(folder, ec);
-  }
-  Decoder decoder;
+  VectorDecoder decoder;
+  JunitReport junit("brannoc decode");
   std::size_t passed = 0, mismatched = 0, failed = 0, unreadable = 0;
   const std::vector<std::string> names = outputNames(files);
   for (std::size_t n = 0; n < files.size(); ++n) {
     const fs::path& file = files[n];
+    const auto start = std::chrono::steady_clock::now();
+    // One line on the terminal and one case of the JUnit report.
+    const auto report = [&](const char* verdict, const std::string& what,
+                            JunitReport::Outcome outcome, std::size_t& counter) {
+      fmt::print("{} {}\n", verdict, what);
+      const std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - start;
+      junit.add(file.string(), file.parent_path().string(), seconds.count(), outcome, verdict,
+                what);
+      ++counter;
+    };
+    using Outcome = JunitReport::Outcome;
     vectors::Vector vector;
-    if (const std::string error = vectors::readVectorFile(file, vector); !error.empty()) {
-      fmt::print("UNREADABLE {}\n", error);
-      ++unreadable;
+    if (const std::string problem = vectors::readVectorFile(file, vector); !problem.empty()) {
+      report("UNREADABLE", problem, Outcome::Error, unreadable);
       continue;
     }
     const bool shared = vector.channel == vectors::Channel::Shared;
     const auto& harq = vector.shared.harq;
     if (shared && (harq[1].size() != harq[0].size() || harq[2].size() != harq[0].size())) {
-      fmt::print("UNREADABLE {}: expected three HARQ buffers of one length, found {}, {} and {}\n",
-                 file.string(), harq[0].size(), harq[1].size(), harq[2].size());
-      ++unreadable;
+      report("UNREADABLE",
+             fmt::format("{}: expected three HARQ buffers of one length, found {}, {} and {}",
+                         file.string(), harq[0].size(), harq[1].size(), harq[2].size()),
+             Outcome::Error, unreadable);
       continue;
     }
-    vexlon_ip_brannoc_state* state = decoder.get(vector.generics);
+    vexlon_ip_brannoc_state* state = decoder.instance(vector.generics);
     if (state == nullptr) {
-      fmt::print("FAILED {}: the library refused the generics\n", file.string());
-      ++failed;
+      report("FAILED", file.string() + ": the library refused the generics", Outcome::Failed,
+             failed);
       continue;
     }
     const std::string dumpName = o.dump + names[n] + "-";
@@ -212,28 +161,33 @@ int runDecode(const DecodeOptions& o) {
       IUO_set_debugfn_state(state, key, shared ? 0 : 1, dumpName.data(),
                             static_cast<std::uint32_t>(dumpName.size()));
     }
-    const Verdict v =
-        shared ? decodeShared(state, vector.shared) : decodeControl(state, vector.control);
+    const Verdict v = decodeVector(decoder, vector);
     if (!o.out.empty()) {
       const fs::path out = fs::path(o.out) / (names[n] + ".out");
-      if (const std::string error = vectors::writeTextFile(out, v.output); !error.empty()) {
-        fmt::print(stderr, "brannoc decode: {}\n", error);
+      if (const std::string problem = vectors::writeTextFile(out, v.output); !problem.empty()) {
+        fmt::print(stderr, "brannoc decode: {}\n", problem);
       }
     }
     if (v.status != 0) {
-      fmt::print("FAILED {}: {}, status {}\n", file.string(), v.summary, v.status);
-      ++failed;
+      report("FAILED", fmt::format("{}: {}, status {}", file.string(), v.summary, v.status),
+             Outcome::Failed, failed);
     } else if (!v.wrong.empty()) {
-      fmt::print("MISMATCH {}: {}, differs: {}\n", file.string(), v.summary,
-                 fmt::join(v.wrong, ", "));
-      ++mismatched;
+      report("MISMATCH",
+             fmt::format("{}: {}, differs: {}", file.string(), v.summary, fmt::join(v.wrong, "; ")),
+             Outcome::Failed, mismatched);
     } else {
-      fmt::print("PASS {}: {}\n", file.string(), v.summary);
-      ++passed;
+      report("PASS", fmt::format("{}: {}", file.string(), v.summary), Outcome::Passed, passed);
     }
   }
   fmt::print("{} vectors: {} passed, {} mismatched, {} failed, {} unreadable\n", files.size(),
              passed, mismatched, failed, unreadable);
+  if (!o.junit.empty()) {
+    if (const std::string problem = vectors::writeTextFile(o.junit, junit.text());
+        !problem.empty()) {
+      fmt::print(stderr, "brannoc decode: {}\n", problem);
+      return 1;
+    }
+  }
   return passed == files.size() ? 0 : 1;
 }
 
@@ -244,9 +198,13 @@ void addDecodeCommand(CLI::App& app, int& status, const Processes& processes) {
   CLI::App* decode = app.add_subcommand(
       "decode",
       "Decode vector files through the C interface and compare the results with the expected "
-      "ones: one line per file and a summary; the exit status is 0 only when every file "
-      "passed.");
-  decode->add_option("paths", options->paths, "vector files, or folders of .vec files")->required();
+      "ones: one line per file (a mismatch names each output that differs, how many bits or "
+      "values differ and the first index) and a summary; the exit status is 0 only when every "
+      "file passed.");
+  decode
+      ->add_option("paths", options->paths,
+                   "vector files, or folders of .vec files (sub-folders included)")
+      ->required();
   decode->add_option(
       "-o,--out", options->out,
       "folder for the output files (<name>.out; files of one name in different folders: "
@@ -257,6 +215,8 @@ void addDecodeCommand(CLI::App& app, int& status, const Processes& processes) {
       ->delimiter(',')
       ->needs(dump)
       ->capture_default_str();
+  decode->add_option("--junit", options->junit,
+                     "write a JUnit XML report (one test case per file) to this file");
   decode->callback(
       [options, &status, &processes] { status = processes.rank() == 0 ? runDecode(*options) : 0; });
 }

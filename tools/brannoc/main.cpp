@@ -1,5 +1,6 @@
-// brannoc: link-level simulation through the decoder library, and vector files for test
-// benches (generate them from the transmitter, decode them through the C interface).
+// brannoc: link-level simulation through the decoder library, vector files for test benches
+// (generate them from the transmitter, decode them through the C interface), and frame error
+// rates of the turbo-decoder model library.
 #include <cstdio>
 #include <exception>
 
@@ -25,7 +26,17 @@ int main(int argc, char** argv) {
     brannoc::tool::addSimCommand(app, status, processes);
     brannoc::tool::addGenCommand(app, status, processes);
     brannoc::tool::addDecodeCommand(app, status, processes);
-    CLI11_PARSE(app, argc, argv);
+    brannoc::tool::addTurboFerCommand(app, status, processes);
+    try {
+      app.parse(argc, argv);
+    } catch (const CLI::ParseError& e) {
+      // --help and --version exit 0; every refused command line exits 2 with one line.
+      if (e.get_exit_code() == 0) return app.exit(e);
+      const auto parsed = app.get_subcommands();
+      std::fprintf(stderr, "brannoc%s%s: %s\n", parsed.empty() ? "" : " ",
+                   parsed.empty() ? "" : parsed.back()->get_name().c_str(), e.what());
+      return 2;
+    }
     return status;
   } catch (const std::exception& e) {
     std::fprintf(stderr, "brannoc: %s\n", e.what());
