@@ -27,6 +27,7 @@
 #include "vectors/VectorFile.h"
 #endif
 #include "PackageFunctions.h"
+#include "sim/ControlFields.h"
 #include "tx/PucchTransmitter.h"
 #include "tx/PuschTransmitter.h"
 #include "vexlon_ip_brannoc_bitacc_cmodel.h"
