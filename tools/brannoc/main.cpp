@@ -1,5 +1,6 @@
 // brannoc: link-level simulation through the decoder library, and vector files for test
 // benches (generate them from the transmitter, decode them through the C interface).
+// Exit status: 0 done, 1 a run that failed, 2 a usage error, 130 a simulation interrupted.
 #include <cstdio>
 #include <exception>
 
@@ -25,7 +26,14 @@ int main(int argc, char** argv) {
     brannoc::tool::addSimCommand(app, status, processes);
     brannoc::tool::addGenCommand(app, status, processes);
     brannoc::tool::addDecodeCommand(app, status, processes);
-    CLI11_PARSE(app, argc, argv);
+    try {
+      app.parse(argc, argv);
+    } catch (const CLI::ParseError& e) {
+      // --help and --version exit 0; every other usage error 2, in one line.
+      if (e.get_exit_code() == 0) return app.exit(e);
+      std::fprintf(stderr, "brannoc: %s (see --help)\n", e.what());
+      return 2;
+    }
     return status;
   } catch (const std::exception& e) {
     std::fprintf(stderr, "brannoc: %s\n", e.what());
