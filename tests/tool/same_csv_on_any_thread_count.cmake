@@ -5,7 +5,8 @@
 include(${CMAKE_CURRENT_LIST_DIR}/ToolTest.cmake)
 set(link --prb 2 --max-tx 3 --iterations 4 --cqi 12 --ack 2 --ri 1 --seed 5 --quiet
     --blocks 60 --errors 10 --batch 8)
-set(sweep sim ${link} --mcs 6,12 --snr -2:4:2)
+# --stop-bler ends the MCS 6 curve at 2 dB: its 4 dB point runs in part and is dropped.
+set(sweep sim ${link} --mcs 6,12 --snr -2:4:2 --stop-bler 0.3)
 
 function(read_counts file out)
   file(READ ${WORK}/${file} text)

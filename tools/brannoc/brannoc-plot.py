@@ -43,7 +43,7 @@ def rate_panel(axis, curves, column, color_of, label_suffix="", linestyle="-"):
         color = color_of[label]
         counts = c.get("blocks") or c.get("reports")
         bars = column == counted_column(c)
-        xs, ys, lows, highs, bounds = [], [], [], [], []
+        xs, ys, lows, highs, bounds, shown = [], [], [], [], [], {}
         for i, (s, r) in enumerate(zip(c["snr_db"], c[column])):
             if math.isnan(r):
                 continue
@@ -52,20 +52,22 @@ def rate_panel(axis, curves, column, color_of, label_suffix="", linestyle="-"):
                 ys.append(r)
                 lows.append(r - c["ci95_low"][i] if bars else 0)
                 highs.append(c["ci95_high"][i] - r if bars else 0)
-            elif bars:
-                bounds.append((s, c["ci95_high"][i]))
-            elif counts[i] > 0:
-                bounds.append((s, 1.0 / counts[i]))
+                shown[i] = r
+            elif bars or counts[i] > 0:
+                # No errors: the top of the 95% interval (1/N without one) as an upper bound.
+                bounds.append((s, c["ci95_high"][i] if bars else 1.0 / counts[i]))
+                shown[i] = bounds[-1][1]
         axis.errorbar(xs, ys, yerr=[lows, highs] if bars else None, fmt="o", ls=linestyle,
                       color=color, capsize=3, ms=5, label=label + label_suffix)
         for s, b in bounds:
-            axis.plot([s], [b], "o", mfc="none", color=color, ms=7)
-            axis.annotate("", xy=(s, b / 2.5), xytext=(s, b),
-                          arrowprops={"arrowstyle": "->", "color": color})
+            axis.plot([s], [b], "o", mfc="white", color=color, ms=8)
+            axis.plot([s], [b / 4], alpha=0)  # room for the arrow
+            axis.annotate("", xy=(s, b / 3.5), xytext=(s, b / 1.25),
+                          arrowprops={"arrowstyle": "-|>", "color": color, "lw": 1.5})
         for i, p in enumerate(c.get("partial", [])):
-            if p == 1 and not math.isnan(c[column][i]):
-                axis.annotate("partial", (c["snr_db"][i], max(c[column][i], 1e-6)), fontsize=8,
-                              xytext=(4, 4), textcoords="offset points", color=color)
+            if p == 1 and i in shown:
+                axis.annotate("partial", (c["snr_db"][i], shown[i]), fontsize=9,
+                              xytext=(6, 6), textcoords="offset points", color=color)
     axis.set_yscale("log")
     axis.grid(True, which="both", alpha=0.4)
 
@@ -100,7 +102,7 @@ def draw(comments, curves, png):
            if any(has(c, n) for c in curves.values())]
     panels = ["counted"] + (["throughput"] if data else []) + (["uci"] if data and uci else [])
     fig, axes = plt.subplots(len(panels), 1, sharex=True, squeeze=False,
-                             figsize=(10, 3.2 + 2.6 * len(panels)))
+                             figsize=(10, 7 if len(panels) < 3 else 9.5))
     axes = [a[0] for a in axes]
     colors = plt.rcParams["axes.prop_cycle"].by_key()["color"]
     color_of = {label: colors[i % len(colors)] for i, label in enumerate(curves)}
@@ -144,7 +146,7 @@ def main(argv):
         return 1
     try:
         draw(comments, curves, args.png)
-    except (OSError, ValueError, KeyError) as e:
+    except (OSError, ValueError, KeyError, ImportError) as e:
         sys.stderr.write(f"brannoc-plot: {args.png}: the plot could not be drawn ({e})\n")
         return 1
     return 0
