@@ -250,10 +250,11 @@ int runSim(const SimOptions& o, const Processes& processes) {
   }
   for (const std::string& note : notes) fmt::print(stderr, "brannoc sim: {}\n", note);
   const unsigned cpus = allowedCpus();
-  if (processes.ranks() > 1 && cpus > 0 && config.threads > cpus) {
+  if (cpus > 0 && config.threads > cpus) {
+    // mpirun binds each rank to one core by default: its threads would share that core.
     fmt::print(stderr,
-               "brannoc sim: warning: --threads {} but this process may run on {} CPU{} only; "
-               "start it with mpirun --bind-to none, or --map-by slot:PE={}\n",
+               "brannoc sim: warning: --threads {} but this process may run on {} CPU{} only "
+               "(under mpirun: start it with --bind-to none, or --map-by slot:PE={})\n",
                config.threads, cpus, cpus == 1 ? "" : "s", config.threads);
   }
   const sim::RunInfo info{BRANNOC_VERSION, processes.commandLine(), o.all(), o.link.fixed()};

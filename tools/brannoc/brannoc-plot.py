@@ -41,7 +41,8 @@ def rate_panel(axis, curves, column, color_of, label_suffix="", linestyle="-"):
         if not has(c, column):
             continue
         color = color_of[label]
-        counts = c.get("blocks") or c.get("reports")
+        trials = "blocks" if column == "bler_1" else "uci_transmissions"
+        counts = c.get(trials) or c.get("reports")
         bars = column == counted_column(c)
         xs, ys, lows, highs, bounds, shown = [], [], [], [], [], {}
         for i, (s, r) in enumerate(zip(c["snr_db"], c[column])):
