@@ -87,7 +87,8 @@ const std::vector<Dimension>& dimensions() {
     t.push_back({channel, [](const std::string& v, Draft& d) {
                    d.link.channel = v == "pucch" ? sim::Channel::Pucch : sim::Channel::Pusch;
                  }});
-    Option prb = whole("prb", "6", 1, 110, "PRBs of the PUSCH allocation", kPusch);
+    Option prb = whole("prb", "6", 1, 110,
+                       "PRBs of the PUSCH allocation, 2^a*3^b*5^c (TS 36.211 5.3.3)", kPusch);
     prb.check = uplinkAllocation;
     t.push_back({prb, set(&L::numPrb)});
     t.push_back({whole("mcs", "10", 0, 28,
@@ -110,8 +111,10 @@ const std::vector<Dimension>& dimensions() {
                    d.link.cp =
                        v == "extended" ? tx::CyclicPrefix::Extended : tx::CyclicPrefix::Normal;
                  }});
-    Option rv =
-        whole("rv", "0231", 0, 0, "redundancy versions of the transmissions in turn", kPusch);
+    Option rv = whole("rv", "0231", 0, 0,
+                      "redundancy versions of the transmissions in turn, as 1 to 16 digits 0..3 "
+                      "(0231: rv 0, 2, 3, 1)",
+                      kPusch);
     rv.kind = Kind::Text;
     rv.check = redundancyVersions;
     t.push_back({rv, [](const std::string& v, Draft& d) {
@@ -184,7 +187,9 @@ CLI::Option* addOption(CLI::App& command, const Option& o, std::vector<std::stri
   if (o.list) {
     added->delimiter(',')->type_name("LIST");
   } else {
-    added->expected(1)->type_name(o.kind == Kind::Text ? "TEXT" : "VALUE");
+    added->expected(1)
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast)
+        ->type_name(o.kind == Kind::Text ? "TEXT" : "VALUE");
   }
   if (!o.defaults.empty()) added->default_str(o.defaults);
   return added;

@@ -1,5 +1,6 @@
 // brannoc sim: the sweep, its table on the terminal, CSV, JSON and the plot.
 #include <fmt/format.h>
+#include <pthread.h>
 #include <sched.h>
 #include <signal.h>
 #include <spawn.h>
@@ -16,6 +17,7 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <stop_token>
 #include <thread>
 
 #include "Commands.h"
@@ -131,11 +133,41 @@ bool plot(const std::string& csv, const std::string& png) {
   return true;
 }
 
-// Set by SIGINT and SIGTERM: the run ends after the batches under way.
-std::atomic<bool> gInterrupted{false};
-static_assert(std::atomic<bool>::is_always_lock_free);
+// SIGINT and SIGTERM during a run: blocked in every thread (the workers inherit the mask) and
+// taken by a watcher thread, so that no system call of the workers is cut short by a handler.
+// The first sets the flag (the run ends after its batches), a second ends the process at once.
+class InterruptWatch {
+ public:
+  InterruptWatch() {
+    sigemptyset(&itsSignals);
+    sigaddset(&itsSignals, SIGINT);
+    sigaddset(&itsSignals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &itsSignals, &itsOld);
+    itsThread = std::jthread([this](const std::stop_token& stop) {
+      const timespec tick{0, 100'000'000};
+      while (!stop.stop_requested()) {
+        if (sigtimedwait(&itsSignals, nullptr, &tick) <= 0) continue;
+        if (itsInterrupted.exchange(true)) std::_Exit(130);
+      }
+    });
+  }
+  ~InterruptWatch() {
+    itsThread.request_stop();
+    itsThread.join();
+    const timespec now{0, 0};
+    while (sigtimedwait(&itsSignals, nullptr, &now) > 0) itsInterrupted = true;
+    pthread_sigmask(SIG_SETMASK, &itsOld, nullptr);
+  }
+  InterruptWatch(const InterruptWatch&) = delete;
+  InterruptWatch& operator=(const InterruptWatch&) = delete;
 
-void onInterrupt(int) { gInterrupted.store(true); }
+  const std::atomic<bool>& flag() const { return itsInterrupted; }
+
+ private:
+  sigset_t itsSignals{}, itsOld{};
+  std::atomic<bool> itsInterrupted{false};
+  std::jthread itsThread;
+};
 
 // The output files of a run, made and checked before the first block: the CSV (open, its
 // header written), the JSON (rewritten after every point) and the plot's folder.
@@ -265,23 +297,17 @@ int runSim(const SimOptions& o, const Processes& processes) {
     fmt::print(stderr, "brannoc sim: {}\n", refusal);
     return 2;
   }
-  gInterrupted.store(false);
-  struct sigaction action {};
-  action.sa_handler = onInterrupt;
-  sigemptyset(&action.sa_mask);
-  sigaction(SIGINT, &action, nullptr);
-  sigaction(SIGTERM, &action, nullptr);
-
   const auto start = std::chrono::steady_clock::now();
   sim::SweepResult sofar;
   bool written = true;
   sim::SweepResult result;
   {
+    const InterruptWatch interrupt;
     ProgressBar bar(!o.flag("quiet") && main);
     Table table(config);
     sim::SweepEvents events;
     events.progress = [&](double fraction) { bar.update(fraction); };
-    events.interrupt = &gInterrupted;
+    events.interrupt = &interrupt.flag();
     events.point = [&](const sim::PointResult& p) {
       if (!main) return;
       bar.clear();
@@ -292,8 +318,6 @@ int runSim(const SimOptions& o, const Processes& processes) {
     };
     result = sim::runSweep(config, events, processes.distribution());
   }
-  signal(SIGINT, SIG_DFL);
-  signal(SIGTERM, SIG_DFL);
   if (!result.error.empty()) {
     fmt::print(stderr, "brannoc sim: {}\n", result.error);
     return 1;

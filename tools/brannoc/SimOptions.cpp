@@ -86,7 +86,7 @@ const std::vector<Option>& simDeclarations() {
     Option out = option("out", Kind::Text, "",
                         "folder for bler.csv, bler.json and bler.png (unless given one by one)");
     out.shortName = "o";
-    Option quiet = option("quiet", Kind::Flag, "", "no progress bar and no table");
+    Option quiet = option("quiet", Kind::Flag, "", "no progress bar");
     quiet.shortName = "q";
     return std::vector<Option>{
         snr,
