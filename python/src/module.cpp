@@ -13,11 +13,13 @@
 #include <pybind11/stl.h>
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <iostream>
 #include <optional>
 #include <streambuf>
 #include <string>
+#include <thread>
 #include <tuple>
 #include <vector>
 
@@ -325,10 +327,24 @@ py::tuple sweep(const std::vector<std::string>& args) {
   for (const std::string& a : args) command += (command.back() == '(' ? "'" : ", '") + a + "'";
   const brannoc::sim::RunInfo info{BRANNOC_VERSION, command + ")", options.all(),
                                    options.link.fixed()};
+  // Ctrl-C ends the run after its batches, as SIGINT ends the tool's, and raises
+  // KeyboardInterrupt: the calling thread looks for Python's signals after each of its batches.
+  std::atomic<bool> interrupted{false};
+  const std::thread::id caller = std::this_thread::get_id();
+  brannoc::sim::SweepEvents events;
+  events.interrupt = &interrupted;
+  events.progress = [&](double) {
+    if (std::this_thread::get_id() != caller || interrupted) return;
+    const py::gil_scoped_acquire gil;
+    if (PyErr_CheckSignals() != 0) interrupted = true;
+  };
   brannoc::sim::SweepResult result;
   {
     py::gil_scoped_release release;
-    result = brannoc::sim::runSweep(config);
+    result = brannoc::sim::runSweep(config, events);
+  }
+  if (interrupted) {
+    throw py::error_already_set();
   }
   if (!result.error.empty()) {
     throw std::runtime_error(result.error);

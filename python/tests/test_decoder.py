@@ -2,6 +2,7 @@
 error paths, soft values read in place, equality with the C interface called directly, and
 decoders in parallel threads."""
 
+import _thread
 import ctypes
 import os
 import re
@@ -237,3 +238,9 @@ def test_sweep_has_a_column_per_varying_option():
     assert table.dtype.names[:3] == ("mcs", "algorithm", "curve")
     assert list(zip(table["mcs"], table["algorithm"])) == [(3, 0), (3, 2), (4, 0), (4, 2)]
     assert (table["bler_1"] == 0).all() and (table["cqi_errors"] == -1).all()
+
+
+def test_sweep_ends_on_ctrl_c():
+    threading.Timer(0.5, _thread.interrupt_main).start()
+    with pytest.raises(KeyboardInterrupt):
+        brannoc.sweep(prb=1, mcs=0, snr=30, blocks=10**6, errors=0)
