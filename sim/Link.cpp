@@ -43,6 +43,14 @@ bool sameBits(const std::uint8_t* decoded, std::uint32_t size, const tx::Bits& s
   return size == sent.size() && std::equal(sent.begin(), sent.end(), decoded);
 }
 
+// The bits of sent that decoded wrongly (all of them when the sizes differ).
+std::uint32_t wrongBits(const std::uint8_t* decoded, std::uint32_t size, const tx::Bits& sent) {
+  if (size != sent.size()) return static_cast<std::uint32_t>(sent.size());
+  std::uint32_t wrong = 0;
+  for (std::size_t i = 0; i < sent.size(); ++i) wrong += (decoded[i] != 0) != (sent[i] != 0);
+  return wrong;
+}
+
 tx::ChannelSettings awgn(const LinkConfig& c, double snrDb, std::uint64_t seed) {
   tx::ChannelSettings channel;
   channel.mode = std::isfinite(snrDb) ? tx::ChannelMode::Awgn : tx::ChannelMode::Ideal;
@@ -190,6 +198,10 @@ bool Link::runPusch(double snrDb, std::uint64_t seed, BlockOutcome& outcome, std
     outcome.cqiErrors += cqiWrong;
     outcome.ackErrors += ackWrong;
     outcome.riErrors += riWrong;
+    if (c.tbSize > 0) {
+      outcome.bitErrors =
+          wrongBits(itsOut.data.data(), out.SCH_data_out_size, payload.transportBlock);
+    }
     if (out.SCH_TB_crc_error == 0 && !outcome.correct) {
       // The receiver takes the block: right unless the CRC missed an error. Without a
       // transport block (control only), the control fields are the block.

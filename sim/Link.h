@@ -51,6 +51,7 @@ struct BlockOutcome {
   std::uint32_t ackErrors = 0;
   std::uint32_t riErrors = 0;
   std::uint64_t deliveredBits = 0;  // bits of the block when it decoded correctly
+  std::uint32_t bitErrors = 0;      // transport-block bits wrong after the last transmission
   std::uint64_t decodedBits = 0;    // transport-block (PUCCH: report) bits of every call
   double decodeSeconds = 0;         // time spent in the decoder's calls
 };

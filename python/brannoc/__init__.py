@@ -19,7 +19,12 @@ Example::
 
 from __future__ import annotations
 
-import io
+import csv as _csv
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
 import threading
 from dataclasses import replace
 from pathlib import Path
@@ -241,38 +246,110 @@ def _not_a_record(expected: str, control: object) -> str:
             f"not {type(control).__name__}")
 
 
-def sweep(*args: str, **options: object) -> np.ndarray:
+def _option_words(args, options):
+    """The command-line words of sweep's arguments, checked against the tool's declarations."""
+    declared = {o[0]: o for o in _brannoc.sweep_options()}
+    words = [str(a) for a in args]
+    for key, value in options.items():
+        name = key.replace("_", "-")
+        if name not in declared:
+            raise TypeError(f"sweep: unknown option {key!r} (it takes "
+                            f"{', '.join(n.replace('-', '_') for n in declared)})")
+        _, takes_list, kind, _, _ = declared[name]
+        if kind == "flag":
+            if value:
+                words.append("--" + name)
+            continue
+        if value is None:
+            continue
+        if isinstance(value, (str, bytes)) or np.ndim(value) == 0:
+            values = [value]
+        else:
+            values = np.asarray(value).ravel().tolist() if isinstance(value, np.ndarray) \
+                else list(value)
+        if not takes_list and len(values) != 1:
+            raise ValueError(f"--{name}: {values!r} is not one value (it takes one)")
+        words += ["--" + name, ",".join(str(v) for v in values)]
+    return words
+
+
+_KINDS = {"whole": "i8", "real": "f8"}
+# Counts of the CSV: whole numbers, -1 where a curve sends no such field.
+_COUNTS = ("blocks", "reports", "transmissions", "bit_errors", "uci_transmissions", "cqi_errors",
+           "ack_errors", "ri_errors", "partial")
+
+
+def _table(csv_text, labels, varying):
+    lines = [line for line in csv_text.splitlines() if not line.startswith("#")]
+    names = lines[0].split(",")
+    rows = list(_csv.reader(lines[1:]))
+    declared = {o[0]: o[2] for o in _brannoc.sweep_options()}
+    # Choices of digits only (--pu, --algorithm) are whole numbers too.
+    dtype = [(n.replace("-", "_"), "i8" if all(v.isdigit() for v in values)
+              else _KINDS.get(declared[n], "U32")) for n, values in varying]
+    for n in names:
+        count = n in _COUNTS or n.startswith("errors_")
+        dtype.append((n, "U128" if n == "curve" else "i8" if count else "f8"))
+    table = np.zeros(len(rows), dtype=dtype)
+    for i, row in enumerate(rows):
+        curve = labels.index(row[0])
+        cells = [values[curve] for _, values in varying] + row
+        table[i] = tuple(
+            c if t in ("U128", "U32") else (-1 if t == "i8" else np.nan) if c == "" else
+            (int(c) if t == "i8" else float(c))
+            for c, (_, t) in zip(cells, dtype))
+    return table
+
+
+def _plot_script():
+    """The tool's plot script: $BRANNOC_PLOT, the prefix's bin folder, PATH, or beside the
+    package's tool or $BRANNOC_TOOL (the build tree)."""
+    here = Path(__file__).resolve()
+    candidates = [os.environ.get("BRANNOC_PLOT"), here.parents[4] / "bin" / "brannoc-plot"
+                  if len(here.parents) > 4 else None, shutil.which("brannoc-plot")]
+    if tool_path() is not None:
+        candidates.append(Path(tool_path()).resolve().parent / "brannoc-plot")
+    if os.environ.get("BRANNOC_TOOL"):
+        candidates.append(Path(os.environ["BRANNOC_TOOL"]).parent / "brannoc-plot")
+    for c in candidates:
+        if c and Path(c).is_file():
+            return str(c)
+    raise RuntimeError("sweep: the plot script brannoc-plot was not found (set BRANNOC_PLOT)")
+
+
+def sweep(*args: object, plot: Optional[str] = None, **options: object) -> np.ndarray:
     """Runs the link-level simulation of ``brannoc sim`` and returns its table.
 
-    Options are those of ``brannoc sim`` (``brannoc sim --help``), given as command-line
-    words (``sweep("--prb", "6", "--snr", "1:3:0.5")``) or as keywords, underscores for
-    dashes, lists for the comma lists that make several curves, True for a flag
-    (``sweep(prb=6, snr="1:3:0.5", algorithm=[0, 1], blocks=500, seed=3)``). With ``csv``
-    the same CSV file as the tool's is written. Only the counts' options and ``--csv`` take
-    effect (no table is printed, no plot drawn).
+    Options are those of ``brannoc sim`` (``brannoc sim --help``; the same declarations check
+    them), given as command-line words (``sweep("--prb", "6", "--snr", "1:3:0.5")``) or as
+    keywords, underscores for dashes: any sequence or numpy array where the tool takes a list
+    (one curve per combination), True for a flag (``sweep(prb=6, snr=np.arange(1, 3, 0.5),
+    algorithm=[0, 1], blocks=500, seed=3)``). With ``csv`` the tool's CSV file is written,
+    with ``plot`` its PNG drawn (by the tool's plot script). No table is printed.
 
     Returns:
-        A numpy structured array, one row per (curve, SNR point), with the CSV's columns:
-        curve, snr_db, blocks, transmissions, bler_1 .. bler_N (BLER after transmission n),
-        throughput_mbps, cqi_error_rate, ack_error_rate, ri_error_rate.
+        A numpy structured array, one row per (curve, SNR point): first one column per link
+        option that varies (named after it, underscores for dashes), then the CSV's columns
+        (``brannoc sim`` in the README): curve, snr_db, ebn0_db, blocks, transmissions,
+        errors_n and bler_n (after transmission n), ci95_low, ci95_high, bit_errors, ber,
+        throughput_mbps, UCI counts and rates, partial. Counts a curve does not have are -1,
+        rates nan.
 
     Raises:
-        ValueError: options the tool refuses. RuntimeError: a run that failed.
+        TypeError: an option the tool does not have. ValueError: values the tool refuses.
+        RuntimeError: a run that failed.
     """
-    words = list(args)
-    for name, value in options.items():
-        flag = "--" + name.replace("_", "-")
-        if value is True:
-            words.append(flag)
-        elif value is not False and value is not None:
-            values = value if isinstance(value, (list, tuple)) else [value]
-            words += [flag, ",".join(str(v) for v in values)]
-    csv = _brannoc.sweep(words)
-    names = csv.split("\n", 1)[0].split(",")
-    counts = ("blocks", "transmissions")
-    dtype = [(n, "U128" if n == "curve" else "i8" if n in counts else "f8") for n in names]
-    return np.genfromtxt(io.StringIO(csv), delimiter=",", skip_header=1, dtype=dtype,
-                         encoding=None, ndmin=1)
+    words = _option_words(args, options)
+    csv_text, labels, varying = _brannoc.sweep(words)
+    if plot is not None:
+        with tempfile.TemporaryDirectory() as folder:
+            path = Path(folder) / "sweep.csv"
+            path.write_text(csv_text)
+            done = subprocess.run([sys.executable, _plot_script(), str(path), str(plot)],
+                                  capture_output=True, text=True)
+            if done.returncode != 0:
+                raise RuntimeError(f"sweep: the plot could not be drawn: {done.stderr.strip()}")
+    return _table(csv_text, list(labels), list(varying))
 
 
 from . import tx  # noqa: E402  (the transmitter, which uses the records above)

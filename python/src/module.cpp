@@ -13,11 +13,13 @@
 #include <pybind11/stl.h>
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <iostream>
 #include <optional>
 #include <streambuf>
 #include <string>
+#include <thread>
 #include <tuple>
 #include <vector>
 
@@ -269,10 +271,10 @@ py::tuple transmitPucch(const ByteArray& cqi, const ByteArray& ack, bool extende
 
 #ifdef BRANNOC_PYTHON_SWEEP
 // The simulation of `brannoc sim` with these command-line options (sweep, links, seed,
-// threads; the output options as the tool takes them): the CSV text of its counts, written to
-// the --csv file when one is given. Raises ValueError for options the tool refuses and
-// RuntimeError for a failed run.
-std::string sweep(const std::vector<std::string>& args) {
+// threads, --csv): the CSV text of its counts (also written to the --csv file when one is
+// given), the label of every curve, and the values of each link option that varies, by curve.
+// Raises ValueError for options the tool refuses and RuntimeError for a failed run.
+py::tuple sweep(const std::vector<std::string>& args) {
   brannoc::tool::SimOptions options;
   CLI::App app{"sweep"};
   brannoc::tool::addSimOptions(app, options);
@@ -284,25 +286,78 @@ std::string sweep(const std::vector<std::string>& args) {
   }
   brannoc::sim::SweepConfig config;
   std::string error;
-  if (!brannoc::tool::sweepConfig(options, config, error)) {
+  std::vector<std::string> notes;
+  if (!brannoc::tool::sweepConfig(options, config, error, notes)) {
     throw py::value_error(error);
   }
+  std::string command = "brannoc.sweep(";
+  for (const std::string& a : args) command += (command.back() == '(' ? "'" : ", '") + a + "'";
+  const brannoc::sim::RunInfo info{BRANNOC_VERSION, command + ")", options.all(),
+                                   options.link.fixed()};
+  // Ctrl-C ends the run after its batches, as SIGINT ends the tool's, and raises
+  // KeyboardInterrupt: the calling thread looks for Python's signals after each of its batches.
+  std::atomic<bool> interrupted{false};
+  const std::thread::id caller = std::this_thread::get_id();
+  brannoc::sim::SweepEvents events;
+  events.interrupt = &interrupted;
+  events.progress = [&](double) {
+    if (std::this_thread::get_id() != caller || interrupted) return;
+    const py::gil_scoped_acquire gil;
+    if (PyErr_CheckSignals() != 0) interrupted = true;
+  };
   brannoc::sim::SweepResult result;
   {
     py::gil_scoped_release release;
-    result = brannoc::sim::runSweep(config);
+    result = brannoc::sim::runSweep(config, events);
+  }
+  if (interrupted) {
+    throw py::error_already_set();
   }
   if (!result.error.empty()) {
     throw std::runtime_error(result.error);
   }
-  const std::string csv = brannoc::sim::formatCsv(config, result);
-  if (!options.csv.empty()) {
-    if (const std::string problem = brannoc::vectors::writeTextFile(options.csv, csv);
-        !problem.empty()) {
+  const std::string csv = brannoc::sim::formatCsv(config, result, info);
+  if (const std::string path = options.text("csv"); !path.empty()) {
+    if (const std::string problem = brannoc::vectors::writeTextFile(path, csv); !problem.empty()) {
       throw std::runtime_error(problem);
     }
   }
-  return csv;
+  py::list labels;
+  for (const brannoc::sim::Curve& c : config.curves) labels.append(c.label);
+  // The curves are the combinations of the values, the last option varying fastest.
+  py::list varying;
+  std::size_t repeat = config.curves.size();
+  for (const auto& [name, values] : options.link.values()) {
+    if (values.size() < 2 || config.curves.empty() || repeat % values.size() != 0 ||
+        config.curves[0].label.find(name + "=") == std::string::npos) {
+      continue;
+    }
+    repeat /= values.size();
+    py::list column;
+    for (std::size_t c = 0; c < config.curves.size(); ++c) {
+      column.append(values[c / repeat % values.size()]);
+    }
+    varying.append(py::make_tuple(name, column));
+  }
+  return py::make_tuple(csv, labels, varying);
+}
+
+// The declared options of a simulation: (name, takes a list, kind, default, help).
+py::list sweepOptions() {
+  py::list all;
+  const auto add = [&](const std::vector<brannoc::tool::Option>& options) {
+    for (const brannoc::tool::Option& o : options) {
+      static const char* kinds[] = {"whole", "real", "choice", "text", "flag"};
+      all.append(py::make_tuple(o.name, o.list, kinds[static_cast<int>(o.kind)], o.defaults,
+                                o.help + (o.kind == brannoc::tool::Option::Kind::Text ||
+                                                  o.kind == brannoc::tool::Option::Kind::Flag
+                                              ? ""
+                                              : " [" + brannoc::tool::accepted(o) + "]")));
+    }
+  };
+  add(brannoc::tool::LinkOptions::declarations());
+  add(brannoc::tool::simDeclarations());
+  return all;
 }
 #endif
 
@@ -326,5 +381,6 @@ PYBIND11_MODULE(_brannoc, m) {
   m.def("transmit_pucch", &transmitPucch);
 #ifdef BRANNOC_PYTHON_SWEEP
   m.def("sweep", &sweep);
+  m.def("sweep_options", &sweepOptions);
 #endif
 }

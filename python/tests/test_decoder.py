@@ -2,6 +2,7 @@
 error paths, soft values read in place, equality with the C interface called directly, and
 decoders in parallel threads."""
 
+import _thread
 import ctypes
 import re
 import subprocess
@@ -209,13 +210,36 @@ def test_readme_example_runs_as_written():
                     reason="the package was built without the brannoc tool")
 def test_sweep_gives_the_tools_table_and_csv(tmp_path):
     csv = tmp_path / "py.csv"
-    table = brannoc.sweep(prb=6, snr="1:3:1", blocks=120, errors=0, seed=3, csv=str(csv))
+    table = brannoc.sweep(prb=6, snr=np.array([1.0, 2.0, 3.0]), blocks=120, errors=0, seed=3,
+                          csv=str(csv), plot=str(tmp_path / "py.png"))
     assert table["blocks"].tolist() == [120, 120, 120]
     assert table["bler_1"][0] > 0.5 > table["bler_1"][-1]
+    assert (tmp_path / "py.png").stat().st_size > 0
     tool = Path(brannoc.tool_path())
     subprocess.run([str(tool), "sim", "--prb", "6", "--snr", "1:3:1", "--blocks", "120",
                     "--errors", "0", "--seed", "3", "--quiet", "--csv", str(tmp_path / "tool.csv")],
                    check=True, stdout=subprocess.DEVNULL)
-    assert csv.read_text() == (tmp_path / "tool.csv").read_text()
-    with pytest.raises(ValueError):
-        brannoc.sweep(prb=0)
+    # The same counts; the first line records the command.
+    assert csv.read_text().split("\n", 1)[1] == (tmp_path / "tool.csv").read_text().split("\n", 1)[1]
+
+
+@pytest.mark.parametrize("options, error", [
+    ({"prb": 0}, ValueError), ({"prb": [6, 7]}, ValueError), ({"snr": "1,x"}, ValueError),
+    ({"seed": [1, 2]}, ValueError), ({"no_such": 1}, TypeError),
+])
+def test_sweep_refuses_what_the_tool_refuses(options, error):
+    with pytest.raises(error):
+        brannoc.sweep(blocks=1, **options)
+
+
+def test_sweep_has_a_column_per_varying_option():
+    table = brannoc.sweep(mcs=range(3, 5), algorithm=(0, 2), snr=[30], blocks=2)
+    assert table.dtype.names[:3] == ("mcs", "algorithm", "curve")
+    assert list(zip(table["mcs"], table["algorithm"])) == [(3, 0), (3, 2), (4, 0), (4, 2)]
+    assert (table["bler_1"] == 0).all() and (table["cqi_errors"] == -1).all()
+
+
+def test_sweep_ends_on_ctrl_c():
+    threading.Timer(0.5, _thread.interrupt_main).start()
+    with pytest.raises(KeyboardInterrupt):
+        brannoc.sweep(prb=1, mcs=0, snr=30, blocks=10**6, errors=0)

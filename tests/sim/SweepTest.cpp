@@ -1,9 +1,11 @@
 // The engine's tables and its stopping rule.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <optional>
 
 #include "sim/Mcs.h"
+#include "sim/Report.h"
 #include "sim/Sweep.h"
 
 namespace brannoc::sim {
@@ -47,6 +49,22 @@ TEST(Sweep, PointsStopAtBatchEnds) {
   EXPECT_EQ(result.points[1].blocks, 20u);
   EXPECT_EQ(result.points[1].failedAfter, (std::vector<std::uint64_t>{0, 0}));
   EXPECT_DOUBLE_EQ(result.points[1].throughputMbps(), 0.04);
+}
+
+TEST(Report, WilsonIntervalAndEbN0) {
+  const struct {
+    std::uint64_t errors, trials;
+    double low, high;
+  } cases[] = {
+      {0, 100, 0.0, 0.0370}, {50, 100, 0.4038, 0.5962}, {100, 100, 0.9630, 1.0}, {0, 0, 0.0, 1.0}};
+  for (const auto& c : cases) {
+    const auto [low, high] = wilson95(c.errors, c.trials);
+    EXPECT_NEAR(low, c.low, 1e-4) << c.errors << "/" << c.trials;
+    EXPECT_NEAR(high, c.high, 1e-4) << c.errors << "/" << c.trials;
+  }
+  // 6 PRBs of 144 QPSK symbols carry 1032 bits: Eb/N0 = Es/N0 + 10 log10(864 / 1032).
+  LinkConfig link;
+  EXPECT_NEAR(ebN0Db(link, 2.0), 2.0 + 10 * std::log10(864.0 / 1032.0), 1e-12);
 }
 
 }  // namespace

@@ -66,7 +66,7 @@ foreach(refused "--blocks;0;--out;refused|--blocks: '0' is not a whole number in
                 "--expect;golden;--out;refused|--expect: 'golden' is not one of sent, model"
                 "--snr;x;--out;refused|--snr: 'x' is not a number in -50..100"
                 "--mcs;5,10;--out;two.vec|--out: a single .vec file holds one call"
-                "--channel;pucch;--cqi;14;--out;refused|the transmitter refused the PUCCH payload"
+                "--channel;pucch;--cqi;14;--out;refused|--cqi: '14' is not 0..13 CQI bits"
                 "--out;v/ack.vec|--out: 'v/ack.vec' exists: give --force")
   string(REPLACE "|" ";" parts "${refused}")
   list(POP_BACK parts message)

@@ -1,167 +1,360 @@
-// The link options and their expansion into curves.
+// The link options: their declarations, and their expansion into curves.
 #include "LinkOptions.h"
 
-#include <charconv>
+#include <fmt/format.h>
+
+#include <functional>
 
 #include "sim/Mcs.h"
 
 namespace brannoc::tool {
 
-bool parseUnsigned(const std::string& text, std::uint32_t& value) {
-  const char* end = text.data() + text.size();
-  const auto [ptr, ec] = std::from_chars(text.data(), end, value);
-  return !text.empty() && ec == std::errc() && ptr == end;
-}
-
 namespace {
 
-// An apply function that reads an unsigned value and hands it to set.
-template <typename Set>
-auto number(Set set) {
-  return [set](const std::string& text, auto& draft) {
-    std::uint32_t value = 0;
-    return parseUnsigned(text, value) && set(value, draft);
+using Kind = Option::Kind;
+constexpr unsigned kPusch = Option::kPusch, kAny = Option::kAnyChannel;
+
+// The settings a link is made of, before the MCS is turned into Qm and TBS.
+struct Draft {
+  sim::LinkConfig link;
+  int mcs = -1;
+};
+
+// A link option and how one (checked) value of it changes a draft.
+struct Dimension {
+  Option option;
+  std::function<void(const std::string&, Draft&)> apply;
+};
+
+std::uint32_t whole(const std::string& text) {
+  std::uint64_t value = 0;
+  parseWhole(text, value);
+  return static_cast<std::uint32_t>(value);
+}
+
+Option whole(std::string name, std::string defaults, std::uint64_t least, std::uint64_t most,
+             std::string help, unsigned channels) {
+  Option o;
+  o.name = std::move(name);
+  o.defaults = std::move(defaults);
+  o.help = std::move(help);
+  o.kind = Kind::Whole;
+  o.list = true;
+  o.least = least;
+  o.most = most;
+  o.channels = channels;
+  return o;
+}
+
+Option choice(std::string name, std::string defaults, std::vector<std::string> choices,
+              std::string help, unsigned channels) {
+  Option o = whole(std::move(name), std::move(defaults), 0, 0, std::move(help), channels);
+  o.kind = Kind::Choice;
+  o.choices = std::move(choices);
+  return o;
+}
+
+// A PUSCH allocation is 2^a 3^b 5^c PRBs (TS 36.211 5.3.3, for the DFT of SC-FDMA).
+std::string uplinkAllocation(const std::string& value) {
+  std::uint32_t n = whole(value);
+  for (const std::uint32_t f : {2u, 3u, 5u}) {
+    while (n % f == 0) n /= f;
+  }
+  return n == 1 ? ""
+                : "a PUSCH allocation: 2^a*3^b*5^c PRBs in 1..110 (1, 2, 3, 4, 5, 6, 8, 9, 10, 12, "
+                  "...)";
+}
+
+std::string redundancyVersions(const std::string& value) {
+  const bool ok =
+      !value.empty() && value.size() <= 16 && value.find_first_not_of("0123") == std::string::npos;
+  return ok ? "" : "1 to 16 redundancy versions 0..3 as digits (0231: rv 0, 2, 3, 1)";
+}
+
+const std::vector<Dimension>& dimensions() {
+  using L = sim::LinkConfig;
+  const auto set = [](std::uint32_t L::*field) {
+    return [field](const std::string& v, Draft& d) { d.link.*field = whole(v); };
   };
+  const auto generic = [](std::uint32_t vexlon_ip_brannoc_generics::*field) {
+    return [field](const std::string& v, Draft& d) { d.link.generics.*field = whole(v); };
+  };
+  static const std::vector<Dimension> table = [&] {
+    std::vector<Dimension> t;
+    Option channel = choice("channel", "pusch", {"pusch", "pucch"},
+                            "pusch, or pucch (format 2 CQI with ACK)", kAny);
+    channel.list = false;
+    t.push_back({channel, [](const std::string& v, Draft& d) {
+                   d.link.channel = v == "pucch" ? sim::Channel::Pucch : sim::Channel::Pusch;
+                 }});
+    Option prb = whole("prb", "6", 1, 110,
+                       "PRBs of the PUSCH allocation, 2^a*3^b*5^c (TS 36.211 5.3.3)", kPusch);
+    prb.check = uplinkAllocation;
+    t.push_back({prb, set(&L::numPrb)});
+    t.push_back({whole("mcs", "10", 0, 28,
+                       "MCS index: Qm and TBS from TS 36.213 Tables 8.6.1-1 and 7.1.7.2.1-1 "
+                       "with the PRB count",
+                       kPusch),
+                 [](const std::string& v, Draft& d) { d.mcs = static_cast<int>(whole(v)); }});
+    t.push_back({whole("tbs", "", 0, 262143,
+                       "transport-block size in bits, instead of --mcs (with --modulation; 0: "
+                       "UCI only)",
+                       kPusch),
+                 set(&L::tbSize)});
+    t.push_back(
+        {choice("modulation", "qpsk", {"qpsk", "16qam", "64qam"}, "modulation with --tbs", kPusch),
+         [](const std::string& v, Draft& d) {
+           d.link.Qm = v == "qpsk" ? 2 : v == "16qam" ? 4 : 6;
+         }});
+    t.push_back({choice("cp", "normal", {"normal", "extended"}, "cyclic prefix", kAny),
+                 [](const std::string& v, Draft& d) {
+                   d.link.cp =
+                       v == "extended" ? tx::CyclicPrefix::Extended : tx::CyclicPrefix::Normal;
+                 }});
+    Option rv = whole("rv", "0231", 0, 0,
+                      "redundancy versions of the transmissions in turn, as 1 to 16 digits 0..3 "
+                      "(0231: rv 0, 2, 3, 1)",
+                      kPusch);
+    rv.kind = Kind::Text;
+    rv.check = redundancyVersions;
+    t.push_back({rv, [](const std::string& v, Draft& d) {
+                   d.link.rvSequence.clear();
+                   for (const char c : v)
+                     d.link.rvSequence.push_back(static_cast<std::uint32_t>(c - '0'));
+                 }});
+    t.push_back(
+        {whole("max-tx", "4", 1, 16, "transmissions of a transport block at most (HARQ)", kPusch),
+         set(&L::maxTransmissions)});
+    t.push_back({whole("iterations", "6", 1, 15, "turbo-decoder iterations (SCH_TD_ITER)", kPusch),
+                 set(&L::iterations)});
+    Option pu = choice("pu", "2", {"1", "2", "4", "8"}, "C_NUM_PU: turbo processing units", kPusch);
+    t.push_back({pu, generic(&vexlon_ip_brannoc_generics::C_NUM_PU)});
+    t.push_back({choice("algorithm", "1", {"0", "1", "2"},
+                        "C_ALGORITHM_TYPE: 0 max-log-MAP, 1 scaled max-log-MAP, 2 log-MAP", kPusch),
+                 generic(&vexlon_ip_brannoc_generics::C_ALGORITHM_TYPE)});
+    t.push_back({whole("cqi-pu", "1", 1, 4, "C_NUM_CQI_PU: CQI processing units", kAny),
+                 generic(&vexlon_ip_brannoc_generics::C_NUM_CQI_PU)});
+    t.push_back({whole("cqi", "0", 0, 127, "CQI bits per transmission (PUCCH: 0..13)", kAny),
+                 set(&L::cqiBits)});
+    t.push_back(
+        {whole("ack", "0", 0, 2, "HARQ-ACK bits per transmission", kAny), set(&L::ackBits)});
+    t.push_back({whole("ri", "0", 0, 2, "RI bits per transmission", kPusch), set(&L::riBits)});
+    Option scale;
+    scale.name = "llr-scale";
+    scale.defaults = "1";
+    scale.help = "soft value = round(32 * scale * LLR), saturated to -128..127";
+    scale.kind = Kind::Real;
+    scale.low = 0;
+    scale.lowOpen = true;
+    scale.high = 1000;
+    t.push_back({scale, [](const std::string& v, Draft& d) { parseReal(v, d.link.llrScale); }});
+    return t;
+  }();
+  return table;
+}
+
+std::vector<std::string> split(const std::string& text) {
+  std::vector<std::string> items;
+  std::size_t start = 0;
+  for (std::size_t comma; (comma = text.find(',', start)) != std::string::npos; start = comma + 1) {
+    items.push_back(text.substr(start, comma - start));
+  }
+  items.push_back(text.substr(start));
+  return items;
 }
 
 }  // namespace
 
-void LinkOptions::add(CLI::App& command) {
-  const auto list = [&](const std::string& name, std::vector<std::string>& values,
-                        const std::string& help) {
-    command.add_option(name, values, help)
-        ->delimiter(',')
-        ->type_name("LIST")
-        ->capture_default_str();
-  };
-  command.add_option("--channel", itsChannel, "pusch, or pucch (format 2 CQI with ACK)")
-      ->check(CLI::IsMember({"pusch", "pucch"}))
-      ->capture_default_str();
-  list("--prb", itsPrb, "PRBs of the PUSCH allocation (1..110)");
-  auto* mcs = command.add_option("--mcs", itsMcs,
-                                 "MCS index 0..28: Qm and TBS from TS 36.213 Tables 8.6.1-1 "
-                                 "and 7.1.7.2.1-1 with the PRB count");
-  mcs->delimiter(',')->type_name("LIST")->capture_default_str();
-  auto* tbs = command.add_option("--tbs", itsTbs,
-                                 "transport-block size in bits, instead of --mcs (with "
-                                 "--modulation)");
-  tbs->delimiter(',')->type_name("LIST");
-  tbs->excludes(mcs);
-  list("--modulation", itsModulation, "qpsk, 16qam or 64qam, with --tbs");
-  list("--cp", itsCp, "cyclic prefix: normal or extended");
-  list("--rv", itsRv,
-       "redundancy versions of the transmissions in turn, as digits (0231: rv 0, 2, 3, 1)");
-  list("--max-tx", itsMaxTx, "transmissions of a transport block at most (HARQ), 1..16");
-  list("--iterations", itsIterations, "turbo-decoder iterations (SCH_TD_ITER), 1..15");
-  list("--pu", itsPu, "C_NUM_PU: turbo processing units, 1, 2, 4 or 8");
-  list("--algorithm", itsAlgorithm,
-       "C_ALGORITHM_TYPE: 0 max-log-MAP, 1 scaled max-log-MAP, 2 log-MAP");
-  list("--cqi-pu", itsCqiPu, "C_NUM_CQI_PU: CQI processing units, 1..4");
-  list("--cqi", itsCqi, "CQI bits per transmission (PUSCH 0..127, PUCCH 0..13)");
-  list("--ack", itsAck, "HARQ-ACK bits per transmission, 0..2");
-  list("--ri", itsRi, "RI bits per transmission, 0..2 (PUSCH)");
-  command
-      .add_option("--llr-scale", itsLlrScale,
-                  "soft value = round(32 * scale * LLR), saturated to -128..127")
-      ->check(CLI::PositiveNumber)
-      ->capture_default_str();
+bool parseUnsigned(const std::string& text, std::uint32_t& value) {
+  std::uint64_t wide = 0;
+  if (!parseWhole(text, wide) || wide > UINT32_MAX) return false;
+  value = static_cast<std::uint32_t>(wide);
+  return true;
 }
 
-std::vector<LinkOptions::Dimension> LinkOptions::dimensions() const {
-  using D = Draft;
-  const auto generic = [](std::uint32_t vexlon_ip_brannoc_generics::*field) {
-    return number([field](std::uint32_t v, D& d) { return (d.link.generics.*field = v, true); });
-  };
-  const auto within = [](std::uint32_t sim::LinkConfig::*field, std::uint32_t least,
-                         std::uint32_t most) {
-    return number(
-        [=](std::uint32_t v, D& d) { return (d.link.*field = v, v >= least && v <= most); });
-  };
-  return {
-      {"prb", &itsPrb, within(&sim::LinkConfig::numPrb, 1, 110)},
-      {"modulation", &itsModulation,
-       [](const std::string& v, D& d) {
-         d.link.Qm = v == "qpsk" ? 2 : v == "16qam" ? 4 : v == "64qam" ? 6 : 0;
-         return d.link.Qm != 0;
-       }},
-      {"mcs", &itsMcs, number([](std::uint32_t v, D& d) { return (d.mcs = int(v), v <= 28); })},
-      {"tbs", &itsTbs, within(&sim::LinkConfig::tbSize, 0, 262143)},
-      {"cp", &itsCp,
-       [](const std::string& v, D& d) {
-         d.link.cp = v == "extended" ? tx::CyclicPrefix::Extended : tx::CyclicPrefix::Normal;
-         return v == "normal" || v == "extended";
-       }},
-      {"rv", &itsRv,
-       [](const std::string& v, D& d) {
-         d.link.rvSequence.clear();
-         for (char c : v) {
-           if (c < '0' || c > '3') return false;
-           d.link.rvSequence.push_back(static_cast<std::uint32_t>(c - '0'));
-         }
-         return !v.empty();
-       }},
-      {"max-tx", &itsMaxTx, number([](std::uint32_t v, D& d) {
-         return (d.link.maxTransmissions = v, v >= 1 && v <= 16);
-       })},
-      {"iterations", &itsIterations, within(&sim::LinkConfig::iterations, 1, 15)},
-      {"pu", &itsPu, generic(&vexlon_ip_brannoc_generics::C_NUM_PU)},
-      {"algorithm", &itsAlgorithm, generic(&vexlon_ip_brannoc_generics::C_ALGORITHM_TYPE)},
-      {"cqi-pu", &itsCqiPu, generic(&vexlon_ip_brannoc_generics::C_NUM_CQI_PU)},
-      {"cqi", &itsCqi, within(&sim::LinkConfig::cqiBits, 0, 127)},
-      {"ack", &itsAck, within(&sim::LinkConfig::ackBits, 0, 2)},
-      {"ri", &itsRi, within(&sim::LinkConfig::riBits, 0, 2)},
-  };
+CLI::Option* addOption(CLI::App& command, const Option& o, std::vector<std::string>& values) {
+  const std::string names = (o.shortName.empty() ? "" : "-" + o.shortName + ",") + "--" + o.name;
+  std::string help = o.help;
+  if (o.kind == Kind::Whole || o.kind == Kind::Choice || o.kind == Kind::Real) {
+    help += " [" + accepted(o) + "]";
+  }
+  if (o.kind == Kind::Flag) {
+    return command.add_flag_callback(
+        names, [&values] { values = {"true"}; }, help);
+  }
+  if (!o.defaults.empty()) values = o.list ? split(o.defaults) : std::vector{o.defaults};
+  CLI::Option* added = command.add_option(names, values, help);
+  if (o.list) {
+    added->delimiter(',')->type_name("LIST");
+  } else {
+    added->expected(1)
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast)
+        ->type_name(o.kind == Kind::Text ? "TEXT" : "VALUE");
+  }
+  if (!o.defaults.empty()) added->default_str(o.defaults);
+  return added;
+}
+
+LinkOptions::LinkOptions() = default;
+
+const std::vector<Option>& LinkOptions::declarations() {
+  static const std::vector<Option> options = [] {
+    std::vector<Option> o;
+    for (const Dimension& d : dimensions()) o.push_back(d.option);
+    return o;
+  }();
+  return options;
+}
+
+void LinkOptions::add(CLI::App& command) {
+  for (const Option& o : declarations()) {
+    itsRegistered[o.name] = addOption(command, o, itsValues[o.name]);
+  }
+}
+
+std::vector<std::pair<std::string, std::vector<std::string>>> LinkOptions::values() const {
+  std::vector<std::pair<std::string, std::vector<std::string>>> all;
+  for (const Option& o : declarations()) {
+    std::vector<std::string> checked;
+    for (const std::string& token : itsValues.at(o.name)) {
+      checked.emplace_back();
+      checkValue(o, token, checked.back());
+    }
+    all.emplace_back(o.name, checked);
+  }
+  return all;
+}
+
+std::string LinkOptions::fixed() const {
+  const auto all = values();
+  const bool pucch = all.at(0).second.at(0) == "pucch";
+  const bool tbs = !itsValues.at("tbs").empty();
+  std::string text;
+  for (std::size_t i = 0; i < all.size(); ++i) {
+    const auto& [name, v] = all[i];
+    const unsigned channel = pucch ? Option::kPucch : Option::kPusch;
+    if (v.size() != 1 || (declarations()[i].channels & channel) == 0 ||
+        (!pucch && name == (tbs ? "mcs" : "modulation"))) {
+      continue;
+    }
+    text += (text.empty() ? "" : " ") + name + "=" + v[0];
+  }
+  return text;
+}
+
+std::string codeRateWarning(const sim::LinkConfig& l) {
+  if (l.channel != sim::Channel::Pusch || l.tbSize == 0) return {};
+  const std::uint32_t symbols = l.cp == tx::CyclicPrefix::Normal ? 12 : 10;
+  const double rate =
+      static_cast<double>(l.tbSize + 24) / static_cast<double>(l.numPrb * 12 * symbols * l.Qm);
+  if (rate <= 0.93) return {};
+  return fmt::format(
+      "warning: {} bits on {} PRB of Qm {} is a code rate of about {:.2f}, above 0.93: such "
+      "blocks rarely decode",
+      l.tbSize, l.numPrb, l.Qm, rate);
 }
 
 bool LinkOptions::curves(std::vector<sim::Curve>& curves, std::string& error) const {
-  const bool pucch = itsChannel == "pucch";
-  std::vector<Dimension> dims = dimensions();
-  std::erase_if(dims, [&](const Dimension& d) {
-    if (pucch)
-      return d.name == "prb" || d.name == "modulation" || d.name == "mcs" || d.name == "tbs" ||
-             d.name == "rv" || d.name == "max-tx" || d.name == "ri";
-    return d.name == (itsTbs.empty() ? "modulation" : "mcs") || d.values->empty();
-  });
+  const auto given = [&](const std::string& name) {
+    const auto o = itsRegistered.find(name);
+    return o != itsRegistered.end() && o->second->count() > 0;
+  };
+  // Every value checked, the channel first (the others' checks depend on it).
+  std::vector<std::vector<std::string>> checked;
+  for (const Dimension& d : dimensions()) {
+    checked.emplace_back();
+    for (const std::string& token : itsValues.at(d.option.name)) {
+      std::string value;
+      if (error = checkValue(d.option, token, value); !error.empty()) return false;
+      checked.back().push_back(value);
+    }
+  }
+  const bool pucch = checked[0].at(0) == "pucch";
+  const unsigned channel = pucch ? Option::kPucch : Option::kPusch;
+  std::vector<std::string> applying;
+  for (const Option& o : declarations()) {
+    if ((o.channels & channel) != 0) applying.push_back("--" + o.name);
+  }
+  for (const Option& o : declarations()) {
+    if ((o.channels & channel) == 0 && given(o.name)) {
+      error = fmt::format("--{}: '{}' does not apply to --channel {} (it takes {})", o.name,
+                          fmt::join(itsValues.at(o.name), ","), checked[0][0],
+                          fmt::join(applying, ", "));
+      return false;
+    }
+  }
+  const bool tbs = !itsValues.at("tbs").empty();
+  if (tbs && given("mcs")) {
+    error = fmt::format("--mcs: '{}' is not taken with --tbs (give one of them)",
+                        fmt::join(itsValues.at("mcs"), ","));
+    return false;
+  }
+  if (!pucch && !tbs && given("modulation")) {
+    error = fmt::format("--modulation: '{}' is taken with --tbs only (--mcs sets it)",
+                        fmt::join(itsValues.at("modulation"), ","));
+    return false;
+  }
+  // The dimensions that make curves: those of the channel, --mcs or --tbs with --modulation.
+  std::vector<std::size_t> dims;
+  for (std::size_t i = 0; i < dimensions().size(); ++i) {
+    const std::string& name = dimensions()[i].option.name;
+    if ((dimensions()[i].option.channels & channel) == 0 || checked[i].empty()) continue;
+    if (name == (tbs ? "mcs" : "modulation")) continue;
+    dims.push_back(i);
+  }
   curves.clear();
   std::vector<std::size_t> index(dims.size(), 0);
   for (;;) {
     Draft draft;
-    draft.link.channel = pucch ? sim::Channel::Pucch : sim::Channel::Pusch;
-    draft.link.llrScale = itsLlrScale;
     std::string label;
-    for (std::size_t i = 0; i < dims.size(); ++i) {
-      const std::string& value = (*dims[i].values)[index[i]];
-      if (!dims[i].apply(value, draft)) {
-        error = "--" + dims[i].name + ": '" + value + "' is not a value it takes";
+    for (std::size_t k = 0; k < dims.size(); ++k) {
+      const std::vector<std::string>& values = checked[dims[k]];
+      dimensions()[dims[k]].apply(values[index[k]], draft);
+      if (values.size() > 1) {
+        label +=
+            (label.empty() ? "" : " ") + dimensions()[dims[k]].option.name + "=" + values[index[k]];
+      }
+    }
+    sim::LinkConfig& link = draft.link;
+    if (pucch) {
+      link.maxTransmissions = 1;
+      if (link.cqiBits > 13 || link.cqiBits + link.ackBits == 0) {
+        error = fmt::format(
+            "--cqi: '{}' is not 0..13 CQI bits of a PUCCH format 2 report, with --ack, "
+            "--cqi or both above 0",
+            link.cqiBits);
         return false;
       }
-      if (dims[i].values->size() > 1)
-        label += (label.empty() ? "" : " ") + dims[i].name + "=" + value;
-    }
-    if (draft.mcs >= 0) {
+    } else if (draft.mcs >= 0) {
       const auto mcs = sim::uplinkMcs(static_cast<std::uint32_t>(draft.mcs));
-      const auto tbs = mcs ? sim::transportBlockSize(mcs->iTbs, draft.link.numPrb) : std::nullopt;
-      if (!tbs) {
-        error = "--mcs " + std::to_string(draft.mcs) + " has no transport block for " +
-                std::to_string(draft.link.numPrb) + " PRBs";
+      const auto size = mcs ? sim::transportBlockSize(mcs->iTbs, link.numPrb) : std::nullopt;
+      if (!size) {
+        error = fmt::format("--mcs: '{}' has no transport block on {} PRBs (an MCS in 0..28)",
+                            draft.mcs, link.numPrb);
         return false;
       }
-      draft.link.Qm = mcs->Qm;
-      draft.link.tbSize = *tbs;
+      link.Qm = mcs->Qm;
+      link.tbSize = *size;
     }
-    if (pucch) draft.link.maxTransmissions = 1;
+    if (!pucch && link.tbSize + link.cqiBits + link.ackBits + link.riBits == 0) {
+      error =
+          "--tbs: '0' is not taken without UCI (a transport block above 0, or --cqi, --ack "
+          "or --ri above 0)";
+      return false;
+    }
     if (label.empty()) {
-      label = pucch ? "pucch cqi=" + std::to_string(draft.link.cqiBits) +
-                          " ack=" + std::to_string(draft.link.ackBits)
-                    : "pusch prb=" + std::to_string(draft.link.numPrb) +
-                          " qm=" + std::to_string(draft.link.Qm) +
-                          " tbs=" + std::to_string(draft.link.tbSize);
+      const char* modulation = link.Qm == 2 ? "qpsk" : link.Qm == 4 ? "16qam" : "64qam";
+      label = pucch ? fmt::format("pucch cqi={} ack={}", link.cqiBits, link.ackBits)
+              : draft.mcs >= 0
+                  ? fmt::format("pusch prb={} mcs={} {} tbs={}", link.numPrb, draft.mcs, modulation,
+                                link.tbSize)
+                  : fmt::format("pusch prb={} {} tbs={}", link.numPrb, modulation, link.tbSize);
     }
-    curves.push_back({label, draft.link});
+    curves.push_back({label, link});
     // The next combination, the last option varying fastest.
-    std::size_t i = dims.size();
-    while (i > 0 && ++index[i - 1] == dims[i - 1].values->size()) index[--i] = 0;
-    if (i == 0) return true;
+    std::size_t k = dims.size();
+    while (k > 0 && ++index[k - 1] == checked[dims[k - 1]].size()) index[--k] = 0;
+    if (k == 0) return true;
   }
 }
 

@@ -42,6 +42,13 @@ std::string firstAcross(const std::string& error, int rank, int ranks) {
 }  // namespace
 
 Processes::Processes(int& argc, char**& argv) {
+  itsCommandLine = "brannoc";
+  for (int a = 1; a < argc; ++a) {
+    const std::string word = argv[a];
+    const bool plain =
+        !word.empty() && word.find_first_of(" \t'\"\\$`*?;&|<>()") == std::string::npos;
+    itsCommandLine += plain ? " " + word : " '" + word + "'";
+  }
 #ifdef BRANNOC_WITH_MPI
   int provided = 0;
   // MPI only under a launcher (mpirun sets OMPI_COMM_WORLD_SIZE, PMIx launchers PMIX_RANK):

@@ -29,12 +29,15 @@ class Processes {
   // (on rank 0) before every rank leaves: ranks of other commands would not add up to one
   // run, and one that failed to parse its options alone would leave the others waiting.
   const std::string& differingCommand() const { return itsDiffering; }
+  // The command line as typed, for the record of a run ("brannoc sim --mcs 10 ...").
+  const std::string& commandLine() const { return itsCommandLine; }
 
  private:
   unsigned itsRank = 0;
   unsigned itsRanks = 1;
   bool itsStarted = false;
   std::string itsDiffering;
+  std::string itsCommandLine;
   sim::Distribution itsDistribution;
 };
 

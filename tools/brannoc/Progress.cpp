@@ -27,8 +27,11 @@ ProgressBar::ProgressBar(bool wanted)
       itsStart(std::chrono::steady_clock::now()),
       itsLast(itsStart) {}
 
-ProgressBar::~ProgressBar() {
+ProgressBar::~ProgressBar() { clear(); }
+
+void ProgressBar::clear() {
   if (itsDrawn) fmt::print(stderr, "\r{:{}}\r", "", kWidth + 48);
+  itsDrawn = false;
 }
 
 void ProgressBar::update(double fraction) {

@@ -15,6 +15,8 @@ class ProgressBar {
   ProgressBar& operator=(const ProgressBar&) = delete;
 
   void update(double fraction);
+  // Takes the bar off the terminal (before a line is printed); the next update draws it again.
+  void clear();
 
  private:
   bool itsShown;

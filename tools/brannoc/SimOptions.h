@@ -1,14 +1,11 @@
 // The options of a simulation (brannoc sim and the Python package's sweep): the link options
-// of every curve, the SNR sweep, the stopping rule, threads, seed and output files, and the
-// engine's configuration they describe.
+// of every curve, the SNR sweep, the stopping rules, threads, seed and output files, each
+// declared once in SimOptions.cpp, and the engine's configuration they describe.
 #ifndef BRANNOC_TOOLS_SIMOPTIONS_H
 #define BRANNOC_TOOLS_SIMOPTIONS_H
 
 #include <CLI/CLI.hpp>
-#include <algorithm>
-#include <cstdint>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "LinkOptions.h"
@@ -18,21 +15,30 @@ namespace brannoc::tool {
 
 struct SimOptions {
   LinkOptions link;
-  std::vector<std::string> snr{"1:3.75:0.25"};
-  std::uint64_t blocks = 10000;
-  std::uint64_t errors = 100;
-  std::uint64_t batch = 100;
-  std::uint64_t seed = 1;
-  unsigned threads = std::max(1u, std::thread::hardware_concurrency());
-  std::string out, csv, json, plot;
-  bool quiet = false;
+  OptionValues values;  // the simulation's own options (simDeclarations), as typed
+
+  // The single value of a simulation option, "" when not given and without default.
+  std::string text(const std::string& name) const;
+  bool flag(const std::string& name) const { return !text(name).empty(); }
+  // Every option and its checked values, link options first (the JSON's record).
+  std::vector<std::pair<std::string, std::vector<std::string>>> all() const;
 };
+
+// The declarations of the simulation's own options (not the link options).
+const std::vector<Option>& simDeclarations();
 
 // Registers every option of a simulation on app.
 void addSimOptions(CLI::App& app, SimOptions& o);
 
-// The sweep the options describe; false, with the message, when they describe none.
-bool sweepConfig(const SimOptions& o, sim::SweepConfig& config, std::string& error);
+// Adds the points of one --snr token (a value or a FROM:TO:STEP range) to points, in order;
+// a value already there is not added again but noted. False with the one-line refusal.
+bool snrPoints(const std::string& token, std::vector<double>& points, std::string& error,
+               std::vector<std::string>& notes);
+
+// Checks every option and gives the sweep they describe; false with the one-line refusal.
+// SNR values listed more than once run once, each repeat noted in notes.
+bool sweepConfig(const SimOptions& o, sim::SweepConfig& config, std::string& error,
+                 std::vector<std::string>& notes);
 
 }  // namespace brannoc::tool
 

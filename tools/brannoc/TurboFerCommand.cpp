@@ -190,14 +190,16 @@ bool runWorker(const TurboFerOptions& o, double esN0Db, std::uint64_t pointSeed,
 
 int runTurboFer(TurboFerOptions o) {
   // The SNR list in sim's syntax, read by sim's own parser.
-  SimOptions simOptions;
-  simOptions.snr = o.snr;
-  sim::SweepConfig sweep;
+  std::vector<double> ebN0Points;
+  std::vector<std::string> notes;
   std::string error;
-  if (!sweepConfig(simOptions, sweep, error)) {
-    fmt::print(stderr, "brannoc turbo-fer: {}\n", error);
-    return 2;
+  for (const std::string& token : o.snr) {
+    if (!snrPoints(token, ebN0Points, error, notes)) {
+      fmt::print(stderr, "brannoc turbo-fer: {}\n", error);
+      return 2;
+    }
   }
+  for (const std::string& note : notes) fmt::print(stderr, "brannoc turbo-fer: {}\n", note);
   if (o.steps == 0) o.steps = std::clamp<std::uint32_t>(std::lround(o.scale), 1, 64);
   if (vexlon_ip_corvane_state* probe = vexlon_ip_corvane_create_state(genericsOf(o))) {
     vexlon_ip_corvane_destroy_state(probe);
@@ -217,7 +219,7 @@ int runTurboFer(TurboFerOptions o) {
   fmt::print("# stop at {} frame errors or {} frames\n", o.minErrors, o.maxFrames);
   fmt::print("| Eb/N0 (dB) | frames | frame errors | FER | BER |\n|---|---|---|---|---|\n");
   std::fflush(stdout);
-  for (const double ebN0Db : sweep.snrDb) {
+  for (const double ebN0Db : ebN0Points) {
     const double esN0Db = ebN0Db + 10.0 * std::log10(rate);
     Counts counts(o.maxFrames);
     std::vector<std::thread> workers;

@@ -1,6 +1,7 @@
 // brannoc: link-level simulation through the decoder library, vector files for test benches
 // (generate them from the transmitter, decode them through the C interface), and frame error
 // rates of the turbo-decoder model library.
+// Exit status: 0 done, 1 a run that failed, 2 a usage error, 130 a simulation interrupted.
 #include <cstdio>
 #include <exception>
 
