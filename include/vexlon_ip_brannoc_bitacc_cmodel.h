@@ -208,15 +208,16 @@ VEXLON_IP_BRANNOC_API int32_t vexlon_ip_brannoc_SCH_bitacc_simulate(
      507 the LLRs could not be cached (out of memory, or llr_size beyond what this build can
          hold),
      508 llr null with llr_size > 0,
-     509 CCH_data_out null with CCH_UCI_OP_SIZE > 0, 510 CCH_ACK_out null with
-         CCH_ACK_OP_SIZE > 0,
      600 the decode failed: llr_size must be 20 + ACK bits (normal cyclic prefix, or no
          ACK), 20 (extended cyclic prefix with CQI and ACK), or at least the ACK bits (ACK
          alone; only the first ACK-bits values are read); no CQI and no ACK bits,
      701/702 the CQI / ACK bits exceed max_CCH_data_out_size / max_CCH_ACK_out_size (on 702
          the CQI bits are already written),
+     509/510 CCH_data_out / CCH_ACK_out is null where decoded bits are due in it: checked
+         after the capacity of that array (701 / 702), so that a null array never hides
+         another failure's code (on 510 the CQI bits are already written),
      999 an internal exception.
-   Codes 500..505 and 508..510 change nothing in the instance; from 506 on the decoder keeps
+   Codes 500..505 and 508 change nothing in the instance; from 506 on the decoder keeps
    the user and sizes of this call. Nothing is written outside the caller's arrays: an array
    is written only up to its capacity and only when bits are due. CCH_TAG_out is written on
    success only. */
@@ -231,7 +232,11 @@ VEXLON_IP_BRANNOC_API int32_t vexlon_ip_brannoc_CCH_bitacc_simulate(
    be opened (reported by two lines; the key then writes nothing) or the control channel has
    no dump of that key (it has keys 1, 3, 27, 28 and 32). A name holding a zero byte is
    treated as a file that cannot be opened: no file is touched. Switching a key on again
-   closes its file and opens the new one; the old file keeps its records. */
+   closes its file and opens the new one; the old file keeps its records. An instance never
+   holds two streams on one file: a name that another key or the other channel of the same
+   instance already writes (the channels share pieces such as Output_TB and Output_TB_ACK)
+   is a failed open as above, its first line saying why; that file is left untouched and the
+   key stays off. */
 VEXLON_IP_BRANNOC_API uint32_t IUO_set_debugfn_state(vexlon_ip_brannoc_state *state, uint32_t key,
                                                      uint32_t channel, const char *name,
                                                      uint32_t nameLength);

@@ -217,13 +217,14 @@ void KLTE_PUCCH_Decoding::packStatusRegister(RegisterImage& status, const Bits& 
 }
 
 bool KLTE_PUCCH_Decoding::openDumpFile(std::uint32_t key, std::uint32_t channel,
-                                       std::string_view prefix) {
+                                       std::string_view prefix, const DumpFileHeld& heldByOther) {
   for (std::size_t k = 0; k < std::size(kDumpKeys); ++k) {
     const DumpKeyInfo& info = kDumpKeys[k];
     if (info.key != key) {
       continue;
     }
-    if (!brannoc::openDumpFile(itsDumpTable, key, channel, itsDumpFiles[k], prefix, info.piece)) {
+    if (!brannoc::openDumpFile(itsDumpTable, key, channel, {k, itsDumpFiles[k], info.piece},
+                               itsDumpNames, prefix, heldByOther)) {
       if (info.failureLine != 0) {
         errorLineFile(kSource, info.failureLine, info.openFailure);
       }

@@ -60,7 +60,11 @@ class KLTE_PUCCH_Decoding {
   void packStatusRegister(RegisterImage& status, const Bits& ackBits, const Bits& cqiBits) const;
 
   // Debug dumps of keys 1, 3, 27, 28 and 32 on channel 1. Opening any other key does nothing.
-  bool openDumpFile(std::uint32_t key, std::uint32_t channel, std::string_view prefix);
+  // A file that another key, or heldByOther (the instance's other decoder), holds is refused.
+  bool openDumpFile(std::uint32_t key, std::uint32_t channel, std::string_view prefix,
+                    const DumpFileHeld& heldByOther = {});
+  // Whether one of this object's dump streams holds the file (see dumpFileIdentity).
+  bool holdsDumpFile(const std::string& identity) const { return itsDumpNames.holds(identity); }
   DumpDescriptor getDumpDescriptor(std::uint32_t key, std::uint32_t channel);
   bool setDumpDescriptor(std::uint32_t key, std::uint32_t channel,
                          const DumpDescriptor& descriptor);
@@ -77,6 +81,7 @@ class KLTE_PUCCH_Decoding {
   void writeDumps(const SoftValues& llr, const Bits& ackBits, const Bits& cqiBits);
 
   std::array<std::ofstream, 5> itsDumpFiles;  // keys 1, 3, 27, 28, 32 in that order
+  DumpFileNames itsDumpNames{5};
   DumpTable itsDumpTable;
   KRateDeMatch itsRateDematch;  // only its parameter set: the CQI and ACK sizes
   KLTE_CQI_Decoding itsCQIDecoder;

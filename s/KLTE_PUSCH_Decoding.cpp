@@ -133,12 +133,13 @@ void KLTE_PUSCH_Decoding::fillDumpTable() {
 }
 
 bool KLTE_PUSCH_Decoding::openDumpFile(std::uint32_t key, std::uint32_t channel,
-                                       std::string_view prefix) {
+                                       std::string_view prefix, const DumpFileHeld& heldByOther) {
   if (key >= kNumDumpKeys) {
     return false;
   }
-  if (!brannoc::openDumpFile(itsDumpTable, key, channel, itsDumpFiles[key], prefix,
-                             kDumpKeys[key].piece)) {
+  if (!brannoc::openDumpFile(itsDumpTable, key, channel,
+                             {key, itsDumpFiles[key], kDumpKeys[key].piece}, itsDumpNames, prefix,
+                             heldByOther)) {
     errorLineBare(kDumpKeys[key].openFailure);
     return false;
   }

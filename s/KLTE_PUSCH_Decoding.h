@@ -150,7 +150,11 @@ class KLTE_PUSCH_Decoding {
   // Debug dumps: switches the file of (key, channel 0) on under prefix; the descriptor of a
   // (key, channel) pair (a pair not in the map gets a default one); storing a descriptor is
   // accepted for channel 0 only.
-  bool openDumpFile(std::uint32_t key, std::uint32_t channel, std::string_view prefix);
+  // A file that another key, or heldByOther (the instance's other decoder), holds is refused.
+  bool openDumpFile(std::uint32_t key, std::uint32_t channel, std::string_view prefix,
+                    const DumpFileHeld& heldByOther = {});
+  // Whether one of this object's dump streams holds the file (see dumpFileIdentity).
+  bool holdsDumpFile(const std::string& identity) const { return itsDumpNames.holds(identity); }
   DumpDescriptor getDumpDescriptor(std::uint32_t key, std::uint32_t channel);
   bool setDumpDescriptor(std::uint32_t key, std::uint32_t channel,
                          const DumpDescriptor& descriptor);
@@ -199,6 +203,7 @@ class KLTE_PUSCH_Decoding {
                      RegisterImage& words) const;
 
   std::array<std::ofstream, 37> itsDumpFiles;  // keys 0..32; the last four have no key
+  DumpFileNames itsDumpNames{37};
   DumpTable itsDumpTable;
   KCRCGenerator itsCRCGenerator;
   KLTE_DecoderViterbi itsViterbi;

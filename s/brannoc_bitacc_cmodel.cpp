@@ -531,23 +531,11 @@ int32_t vexlon_ip_brannoc_CCH_bitacc_simulate(vexlon_ip_brannoc_state* state,
                            "inputs.controlData.CCH_USER_ID>65535");
     return 505;
   }
-  // Arrays the call would read or write but cannot: refused before the decoder is touched.
+  // Soft values the call would read but cannot: refused before the decoder is touched.
   if (inputs.llr == nullptr && inputs.llr_size != 0) {
     brannoc::errorLineFile(kSource, __LINE__,
                            "ERROR:PUCCH decoder:Simulate called with null pointer for inputs.llr");
     return 508;
-  }
-  if (outputs->CCH_data_out == nullptr && control.CCH_UCI_OP_SIZE != 0) {
-    brannoc::errorLineFile(kSource, __LINE__,
-                           "ERROR:PUCCH decoder:Simulate called with null pointer for "
-                           "outputs->CCH_data_out");
-    return 509;
-  }
-  if (outputs->CCH_ACK_out == nullptr && control.CCH_ACK_OP_SIZE != 0) {
-    brannoc::errorLineFile(kSource, __LINE__,
-                           "ERROR:PUCCH decoder:Simulate called with null pointer for "
-                           "outputs->CCH_ACK_out");
-    return 510;
   }
   brannoc::KLTE_PUCCH_Decoding& decoder = *state->pucch_decoder;
   decoder.setUserId(control.CCH_USER_ID);
@@ -581,6 +569,14 @@ int32_t vexlon_ip_brannoc_CCH_bitacc_simulate(vexlon_ip_brannoc_state* state,
                            "ERROR:decoder:Insufficient allocated space for CCH Data output array");
     return 701;
   }
+  // A null output array is refused only where bits are due in it, after its capacity check,
+  // so that every other failure keeps its own code.
+  if (!cqiBits.empty() && outputs->CCH_data_out == nullptr) {
+    brannoc::errorLineFile(kSource, __LINE__,
+                           "ERROR:PUCCH decoder:Simulate called with null pointer for "
+                           "outputs->CCH_data_out");
+    return 509;
+  }
   std::copy(cqiBits.begin(), cqiBits.end(), outputs->CCH_data_out);
   outputs->CCH_data_out_size = static_cast<std::uint32_t>(cqiBits.size());
   if (ackBits.size() > outputs->max_CCH_ACK_out_size) {
@@ -588,6 +584,12 @@ int32_t vexlon_ip_brannoc_CCH_bitacc_simulate(vexlon_ip_brannoc_state* state,
         kSource, __LINE__,
         "ERROR:decoder:Insufficient allocated space for CCH ACK Data output array");
     return 702;
+  }
+  if (!ackBits.empty() && outputs->CCH_ACK_out == nullptr) {
+    brannoc::errorLineFile(kSource, __LINE__,
+                           "ERROR:PUCCH decoder:Simulate called with null pointer for "
+                           "outputs->CCH_ACK_out");
+    return 510;
   }
   std::copy(ackBits.begin(), ackBits.end(), outputs->CCH_ACK_out);
   outputs->CCH_ACK_out_size = static_cast<std::uint32_t>(ackBits.size());
@@ -606,10 +608,16 @@ uint32_t IUO_set_debugfn_state(vexlon_ip_brannoc_state* state, uint32_t key, uin
   }
   try {
     const std::string prefix(name == nullptr ? "" : name, nameLength);
+    // No two streams of one instance on one file: the second open would truncate the file
+    // under the first stream, which goes on writing at its old position.
+    const brannoc::KLTE_PUSCH_Decoding& pusch = *state->pusch_decoder;
+    const brannoc::KLTE_PUCCH_Decoding& pucch = *state->pucch_decoder;
     if (channel == 0) {
-      state->pusch_decoder->openDumpFile(key, channel, prefix);
+      state->pusch_decoder->openDumpFile(
+          key, channel, prefix, [&](const std::string& file) { return pucch.holdsDumpFile(file); });
     } else {
-      state->pucch_decoder->openDumpFile(key, channel, prefix);
+      state->pucch_decoder->openDumpFile(
+          key, channel, prefix, [&](const std::string& file) { return pusch.holdsDumpFile(file); });
     }
   } catch (...) {
     reportUnhandledException();
