@@ -69,10 +69,6 @@ KLTE_PUCCH_Decoding::KLTE_PUCCH_Decoding(const std::string& llrWidth) {
 
 bool KLTE_PUCCH_Decoding::setCCHParams(std::uint32_t cqiSize, std::uint32_t ackSize,
                                        std::uint32_t cyclicPrefix, std::uint32_t numPU) {
-  if (!itsCCHEnabled) {
-    errorLineSource(kSource, __LINE__, "Error: CCH channel is not enabled or wrong channel type. ");
-    return false;
-  }
   if (cyclicPrefix == 0 && cqiSize > kMaxCodedBits) {
     errorLineSource(kSource, __LINE__, "Error:CCH CQI max 13 bits. ");
     return false;
@@ -93,10 +89,6 @@ bool KLTE_PUCCH_Decoding::setCCHParams(std::uint32_t cqiSize, std::uint32_t ackS
 }
 
 bool KLTE_PUCCH_Decoding::decodeCCH(const SoftValues& llr, Bits& ackBits, Bits& cqiBits) {
-  if (!itsCCHEnabled) {
-    errorLineSource(kSource, __LINE__, "Error: CCH channel is not enabled. ");
-    return false;
-  }
   const std::uint32_t cqiSize = getCQISize();
   const std::uint32_t ackSize = getACKSize();
   if (cqiSize == 0 && ackSize == 0) {

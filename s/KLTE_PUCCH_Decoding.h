@@ -87,7 +87,6 @@ class KLTE_PUCCH_Decoding {
   KLTE_CQI_Decoding itsCQIDecoder;
   std::uint32_t itsUserId = 0;
   std::uint32_t itsCyclicPrefix = 0;  // 0 normal, 1 extended
-  bool itsCCHEnabled = true;
 };
 
 }  // namespace brannoc

@@ -17,12 +17,7 @@ constexpr std::string_view kSource = "../s/KLTE_PUSCH_Decoding";
 // Line numbers of the decoder's messages, fixed because the hardware comparison's log
 // screening matches whole lines.
 constexpr unsigned kFactoryLine = 286;
-constexpr unsigned kModulationLine = 306;
-constexpr unsigned kTransportBlockLine = 316;
-constexpr unsigned kCQILine = 336;
 constexpr unsigned kCQINumPULine = 346;
-constexpr unsigned kACKLine = 359;
-constexpr unsigned kRILine = 376;
 
 // One shared-channel dump key: its file name piece, line format and register layout, and the
 // line printed when its file cannot be opened.
@@ -155,18 +150,8 @@ bool KLTE_PUSCH_Decoding::setDumpDescriptor(std::uint32_t key, std::uint32_t cha
   return storeDumpDescriptor(itsDumpTable, key, channel, kChannel, descriptor);
 }
 
-bool KLTE_PUSCH_Decoding::channelEnabled(unsigned line) const {
-  if (!itsSCHEnabled) {
-    errorLineSource(kSource, line, "Error: SCH channel is not enabled. ");
-  }
-  return itsSCHEnabled;
-}
-
 bool KLTE_PUSCH_Decoding::setModulationParams(std::uint32_t totalBits, std::uint32_t Qm,
                                               std::uint32_t numLayers, std::uint32_t cpType) {
-  if (!channelEnabled(kModulationLine)) {
-    return false;
-  }
   itsNumColumns = cpType != 0 ? 10 : 12;
   return itsRateDematch.setModulationParams(totalBits, Qm, numLayers, cpType);
 }
@@ -174,9 +159,6 @@ bool KLTE_PUSCH_Decoding::setModulationParams(std::uint32_t totalBits, std::uint
 bool KLTE_PUSCH_Decoding::setTransportBlockParams(std::uint32_t tbSize, std::uint32_t G,
                                                   std::uint32_t /*qm*/, std::uint32_t rvIdx,
                                                   std::uint32_t turboFlush) {
-  if (!channelEnabled(kTransportBlockLine)) {
-    return false;
-  }
   const bool segmented = itsDeSegment.setTBSize(tbSize);
   const rateMatchParams& params = itsRateDematch.getRMParams();
   const bool matched = itsRateDematch.setParams(tbSize, G, params.Qm, rvIdx, params.Nlayers);
@@ -186,9 +168,6 @@ bool KLTE_PUSCH_Decoding::setTransportBlockParams(std::uint32_t tbSize, std::uin
 
 bool KLTE_PUSCH_Decoding::setCQIParams(std::uint32_t cqiSize, std::uint32_t cqiQ,
                                        std::uint32_t numCQIPU) {
-  if (!channelEnabled(kCQILine)) {
-    return false;
-  }
   const bool sized = itsRateDematch.rmParams().setCQISize(cqiSize);
   const bool coded = itsRateDematch.rmParams().setCQIQ(cqiQ);
   if (!itsCQIDecoder.setNumPU(numCQIPU)) {
@@ -199,18 +178,12 @@ bool KLTE_PUSCH_Decoding::setCQIParams(std::uint32_t cqiSize, std::uint32_t cqiQ
 }
 
 bool KLTE_PUSCH_Decoding::setACKParams(std::uint32_t ackSize, std::uint32_t ackQ) {
-  if (!channelEnabled(kACKLine)) {
-    return false;
-  }
   const bool sized = itsRateDematch.rmParams().setACKSize(ackSize);
   const bool coded = itsRateDematch.rmParams().setACKQ(ackQ);
   return sized && coded;
 }
 
 bool KLTE_PUSCH_Decoding::setRIParams(std::uint32_t riSize, std::uint32_t riQ) {
-  if (!channelEnabled(kRILine)) {
-    return false;
-  }
   const bool sized = itsRateDematch.rmParams().setRISize(riSize);
   const bool coded = itsRateDematch.rmParams().setRIQ(riQ);
   return sized && coded;
@@ -315,58 +288,52 @@ bool KLTE_PUSCH_Decoding::channelDeinterleave(const SoftValues& input, SoftValue
       marks[std::size_t{cell.row} * Cmux + cell.column] = mark;
     }
   };
-  if (itsACKEnabled) {
-    if (params.ackQ % Qm != 0) {
-      errorLineSource(kSource, 998, "ACK Q must be a multiple of Qm");
-      return false;
-    }
-    if (params.ackQ > std::uint64_t{4} * R * Qm) {
-      errorLineSource(kSource, 999, "ACK Q must less than 4 columns worth");
-      return false;
-    }
-    ack.assign(params.ackQ, 0);
-    takeSymbols(kACKColumns[cp], params.ackQ / Qm, kAckCell, ack);
+  if (params.ackQ % Qm != 0) {
+    errorLineSource(kSource, 998, "ACK Q must be a multiple of Qm");
+    return false;
   }
-  if (itsRIEnabled) {
-    if (params.riQ % Qm != 0) {
-      errorLineSource(kSource, 1025, "RI Q must be a multiple of Qm");
-      return false;
-    }
-    if (params.riQ / Qm > std::uint64_t{4} * R) {
-      errorLineSource(kSource, 1027, "RI Q must less than 4 columns worth");
-      return false;
-    }
-    ri.assign(params.riQ, 0);
-    takeSymbols(kRIColumns[cp], params.riQ / Qm, kRiCell, ri);
+  if (params.ackQ > std::uint64_t{4} * R * Qm) {
+    errorLineSource(kSource, 999, "ACK Q must less than 4 columns worth");
+    return false;
   }
-  if (itsDataEnabled) {
-    // Row by row: RI cells are left out (data and CQI were placed around them), ACK cells
-    // stay as zeros (the ACK symbols punctured data or CQI there).
-    const std::size_t size = H - (itsRIEnabled ? params.riQ : 0);
-    cqiData.assign(size, 0);
-    std::size_t j = 0;
-    for (std::uint32_t r = 0; r < R; ++r) {
-      for (std::uint32_t c = 0; c < Cmux; ++c) {
-        const std::uint8_t mark = marks[std::size_t{r} * Cmux + c];
-        if (mark == kRiCell) {
-          continue;
-        }
-        if (j + Qm > size) {
-          errorLineSource(kSource, 1071, "Tried to read outside of CQI-Data array");
-          return false;
-        }
-        if (mark == kDataCell) {
-          const std::size_t start = cellStart(r, c);
-          std::copy(input.begin() + start, input.begin() + start + Qm, cqiData.begin() + j);
-        }
-        j += Qm;
+  ack.assign(params.ackQ, 0);
+  takeSymbols(kACKColumns[cp], params.ackQ / Qm, kAckCell, ack);
+  if (params.riQ % Qm != 0) {
+    errorLineSource(kSource, 1025, "RI Q must be a multiple of Qm");
+    return false;
+  }
+  if (params.riQ / Qm > std::uint64_t{4} * R) {
+    errorLineSource(kSource, 1027, "RI Q must less than 4 columns worth");
+    return false;
+  }
+  ri.assign(params.riQ, 0);
+  takeSymbols(kRIColumns[cp], params.riQ / Qm, kRiCell, ri);
+  // Row by row: RI cells are left out (data and CQI were placed around them), ACK cells
+  // stay as zeros (the ACK symbols punctured data or CQI there).
+  const std::size_t size = H - params.riQ;
+  cqiData.assign(size, 0);
+  std::size_t j = 0;
+  for (std::uint32_t r = 0; r < R; ++r) {
+    for (std::uint32_t c = 0; c < Cmux; ++c) {
+      const std::uint8_t mark = marks[std::size_t{r} * Cmux + c];
+      if (mark == kRiCell) {
+        continue;
       }
+      if (j + Qm > size) {
+        errorLineSource(kSource, 1071, "Tried to read outside of CQI-Data array");
+        return false;
+      }
+      if (mark == kDataCell) {
+        const std::size_t start = cellStart(r, c);
+        std::copy(input.begin() + start, input.begin() + start + Qm, cqiData.begin() + j);
+      }
+      j += Qm;
     }
-    if (j != size) {
-      errorLineSource(kSource, 1077, "CQI-Data array must fill spare bits exactly, j=", j,
-                      " size=", size);
-      return false;
-    }
+  }
+  if (j != size) {
+    errorLineSource(kSource, 1077, "CQI-Data array must fill spare bits exactly, j=", j,
+                    " size=", size);
+    return false;
   }
   return true;
 }
@@ -450,14 +417,6 @@ std::string blockComment(std::string_view title, std::uint32_t r) {
 
 bool KLTE_PUSCH_Decoding::decodeSCH(bool retransmission, const SoftValues& llrInput,
                                     const Streams& harqIn, SCHResults& results) {
-  if (!itsSCHEnabled) {
-    errorLineSource(kSource, 826, "Error: SCH channel is not enabled. ");
-    return false;
-  }
-  if (!itsDataEnabled && !itsCQIEnabled && !itsACKEnabled && !itsRIEnabled) {
-    errorLineSource(kSource, 827, "Error: SCH channel - no elements enabled. ");
-    return false;
-  }
   SoftValues& cqiData = itsWork.cqiData;
   SoftValues& ri = itsWork.ri;
   SoftValues& ack = itsWork.ack;
@@ -465,10 +424,7 @@ bool KLTE_PUSCH_Decoding::decodeSCH(bool retransmission, const SoftValues& llrIn
     return false;
   }
   // The CQI soft values come first in the multiplexed stream, the data after them.
-  const std::size_t cqiQ =
-      !itsDataEnabled  ? cqiData.size()
-      : !itsCQIEnabled ? 0
-                       : std::min<std::size_t>(itsRateDematch.getRMParams().cqiQ, cqiData.size());
+  const std::size_t cqiQ = std::min<std::size_t>(itsRateDematch.getRMParams().cqiQ, cqiData.size());
   SoftValues& cqi = itsWork.cqi;
   cqi.assign(cqiData.begin(), cqiData.begin() + static_cast<std::ptrdiff_t>(cqiQ));
   const std::span<const std::int32_t> data = std::span<const std::int32_t>(cqiData).subspan(cqiQ);
@@ -532,21 +488,6 @@ bool KLTE_PUSCH_Decoding::decodeRetransmission(std::span<const std::int32_t> dat
                                                std::vector<Streams>& combined, Bits& tbOut,
                                                std::uint8_t& tbCrcPass, Bits& crc_CWs) {
   itsCombineHARQ = true;
-  return decodeData(data, harqIn, harqOut, combined, tbOut, tbCrcPass, crc_CWs);
-}
-
-bool KLTE_PUSCH_Decoding::decodeDataCWs(std::span<const std::int32_t> data,
-                                        const std::vector<Streams>& harqIn_CWs, Streams& harqOut,
-                                        std::vector<Streams>& combined, Bits& tbOut,
-                                        std::uint8_t& tbCrcPass, Bits& crc_CWs) {
-  for (const Streams& block : harqIn_CWs) {
-    if (block.size() != 3) {
-      errorLineFileSpaced(kSource, 563, "harqIn_CWs Vector needs to be C x 3 x cwLength");
-      return false;
-    }
-  }
-  Streams harqIn;
-  joinStreams(harqIn_CWs, harqIn);
   return decodeData(data, harqIn, harqOut, combined, tbOut, tbCrcPass, crc_CWs);
 }
 
@@ -776,10 +717,6 @@ constexpr std::uint32_t kCQICrcBits = 8;
 
 bool KLTE_PUSCH_Decoding::decodeCQI(const SoftValues& softIn, Bits& cqiBits,
                                     std::uint8_t& cqiStatus) {
-  if (!itsSCHEnabled) {
-    errorLineSource(kSource, __LINE__, "Error: SCH channel is not enabled. ");
-    return false;
-  }
   const rateMatchParams& params = itsRateDematch.getRMParams();
   const std::uint32_t O = params.cqiSize;
   if (O == 0) {
@@ -914,10 +851,6 @@ bool KLTE_PUSCH_Decoding::decodeRI(const SoftValues& softIn, Bits& riBits,
 
 bool KLTE_PUSCH_Decoding::decodeACKorRI(bool isRI, const SoftValues& softIn, Bits& bits,
                                         std::uint8_t& parityError) {
-  if (!itsSCHEnabled) {
-    errorLineSource(kSource, __LINE__, "Error: SCH channel is not enabled. ");
-    return false;
-  }
   const rateMatchParams& params = itsRateDematch.getRMParams();
   const std::uint32_t size = isRI ? params.riSize : params.ackSize;
   if (size == 0) {
@@ -944,10 +877,6 @@ bool KLTE_PUSCH_Decoding::decodeACKorRI(bool isRI, const SoftValues& softIn, Bit
 
 bool KLTE_PUSCH_Decoding::decodeACKRIBits(const SoftValues& combined, Bits& bits,
                                           std::uint8_t& parityError) const {
-  if (!itsSCHEnabled) {
-    errorLineSource(kSource, 1086, "Error: SCH channel is not enabled. ");
-    return false;
-  }
   const std::uint32_t Qm = itsRateDematch.getRMParams().Qm;
   const auto decide = [&combined](std::size_t a, std::size_t b) -> std::uint8_t {
     return std::int64_t{combined[a]} + combined[b] >= 0 ? 1 : 0;

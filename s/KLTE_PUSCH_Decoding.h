@@ -67,8 +67,8 @@ class KLTE_PUSCH_Decoding {
   KLTE_PUSCH_Decoding(const KLTE_PUSCH_Decoding&) = delete;
   KLTE_PUSCH_Decoding& operator=(const KLTE_PUSCH_Decoding&) = delete;
 
-  // Setters: each refuses (one line, false, nothing changed) while the shared channel is not
-  // enabled. See the class comment for the order the interface calls them in.
+  // Setters of the parameter sets; see the class comment for the order the interface calls
+  // them in.
   bool setModulationParams(std::uint32_t totalBits, std::uint32_t Qm, std::uint32_t numLayers,
                            std::uint32_t cpType);
   // The third argument is ignored: Qm and the layers come from setModulationParams.
@@ -119,10 +119,6 @@ class KLTE_PUSCH_Decoding {
   bool decodeRetransmission(std::span<const std::int32_t> data, const Streams& harqIn,
                             Streams& harqOut, std::vector<Streams>& combined, Bits& tbOut,
                             std::uint8_t& tbCrcPass, Bits& crc_CWs);
-  // The HARQ input given per code block (C entries of three streams), joined and decoded.
-  bool decodeDataCWs(std::span<const std::int32_t> data, const std::vector<Streams>& harqIn_CWs,
-                     Streams& harqOut, std::vector<Streams>& combined, Bits& tbOut,
-                     std::uint8_t& tbCrcPass, Bits& crc_CWs);
   // One code block's three streams through the turbo-decoder adapter.
   bool turboDecodeCodeBlock(const Streams& streams, Bits& bits, std::uint32_t iterations);
 
@@ -178,9 +174,6 @@ class KLTE_PUSCH_Decoding {
   bool getHFC() const { return itsHFC; }
 
  private:
-  // Prints "../s/KLTE_PUSCH_Decoding(line)Error: SCH channel is not enabled. " and returns
-  // false when the shared channel is off.
-  bool channelEnabled(unsigned line) const;
   void fillDumpTable();
   // Writes a record when the key's file is open (the record is built only then).
   void dump(std::uint32_t key, const Bits& bits, std::string_view comment);
@@ -214,13 +207,6 @@ class KLTE_PUSCH_Decoding {
   std::uint32_t itsNumColumns = 14;  // Cmux: 12 normal, 10 extended cyclic prefix
   std::uint32_t itsNumRows = 0;      // R'mux, written by each deinterleave
   std::uint32_t itsTurboFlush = 0;
-  // No operation changes these: data, CQI, ACK and RI are always enabled, and what is really
-  // present follows from the sizes.
-  bool itsSCHEnabled = true;
-  bool itsDataEnabled = true;
-  bool itsCQIEnabled = true;
-  bool itsRIEnabled = true;
-  bool itsACKEnabled = true;
   bool itsHFC = false;
   std::string itsLengthOption;           // register options: "LONG" / "SHORT"
   std::string itsIdOption;               // "USERID" / "SFRMID" / "CBID"
