@@ -227,115 +227,10 @@ std::uint32_t KLTE_PUSCH_Decoding::getHarqLength() const {
 // Channel deinterleaver and demultiplexer (TS 36.212 5.2.2.7, 5.2.2.8 undone)
 // ---------------------------------------------------------------------------------------------
 
-namespace {
-
-// Column sets of TS 36.212 Tables 5.2.2.8-1 (RI) and 5.2.2.8-2 (HARQ-ACK), by cyclic prefix,
-// used in the order j = 0, 3, 2, 1.
-constexpr std::uint32_t kRIColumns[2][4] = {{1, 4, 7, 10}, {0, 3, 5, 8}};
-constexpr std::uint32_t kACKColumns[2][4] = {{2, 3, 8, 9}, {1, 2, 6, 7}};
-
-enum CellMark : std::uint8_t { kDataCell = 0, kAckCell = 1, kRiCell = 2 };
-
-// The cell of symbol i of an ACK or RI field: from the last row upwards, four columns a row.
-struct ControlCell {
-  std::uint32_t row;
-  std::uint32_t column;
-};
-
-ControlCell controlCell(const std::uint32_t (&columns)[4], std::uint32_t rows, std::uint32_t i) {
-  return {rows - 1 - i / 4, columns[(3 * i) % 4]};
-}
-
-}  // namespace
-
 bool KLTE_PUSCH_Decoding::channelDeinterleave(const SoftValues& input, SoftValues& cqiData,
                                               SoftValues& ri, SoftValues& ack) {
-  const rateMatchParams params = itsRateDematch.getRMParams();
-  const std::uint32_t H = params.totalBits;
-  const std::uint32_t Qm = params.Qm;
-  const std::uint32_t Cmux = itsNumColumns;
-  const std::uint32_t cp = params.cpType != 0 ? 1 : 0;
-  if (Qm == 0 || H % Qm != 0) {
-    errorLineSource(kSource, 948, "H must be a multiple of Qm");
-    return false;
-  }
-  const std::uint32_t symbols = H / Qm;
-  if (Cmux == 0 || symbols % Cmux != 0) {
-    errorLineSource(kSource, 963, "H''*Qm must be a multiple of Cmux");
-    return false;
-  }
-  const std::uint32_t R = symbols / Cmux;
-  itsNumRows = R;
-  if (input.size() != H) {
-    errorLineSource(kSource, 977, "Input Data size must equal R*C");
-    return false;
-  }
-  // The transmitter read the matrix out column by column, each cell's Qm bits in order: the
-  // cell in row r, column c starts at input index (c * R + r) * Qm.
-  const auto cellStart = [R, Qm](std::uint32_t r, std::uint32_t c) {
-    return (std::size_t{c} * R + r) * Qm;
-  };
-  // Which cells the ACK and RI symbols took. Kept apart from the soft values, so that any
-  // 32-bit input value is a soft value and nothing else.
-  std::vector<std::uint8_t>& marks = itsWork.cellMarks;
-  marks.assign(symbols, kDataCell);
-  const auto takeSymbols = [&](const std::uint32_t(&columns)[4], std::uint32_t count, CellMark mark,
-                               SoftValues& out) {
-    for (std::uint32_t i = 0; i < count; ++i) {
-      const ControlCell cell = controlCell(columns, R, i);
-      const std::size_t start = cellStart(cell.row, cell.column);
-      std::copy(input.begin() + start, input.begin() + start + Qm, out.begin() + i * Qm);
-      marks[std::size_t{cell.row} * Cmux + cell.column] = mark;
-    }
-  };
-  if (params.ackQ % Qm != 0) {
-    errorLineSource(kSource, 998, "ACK Q must be a multiple of Qm");
-    return false;
-  }
-  if (params.ackQ > std::uint64_t{4} * R * Qm) {
-    errorLineSource(kSource, 999, "ACK Q must less than 4 columns worth");
-    return false;
-  }
-  ack.assign(params.ackQ, 0);
-  takeSymbols(kACKColumns[cp], params.ackQ / Qm, kAckCell, ack);
-  if (params.riQ % Qm != 0) {
-    errorLineSource(kSource, 1025, "RI Q must be a multiple of Qm");
-    return false;
-  }
-  if (params.riQ / Qm > std::uint64_t{4} * R) {
-    errorLineSource(kSource, 1027, "RI Q must less than 4 columns worth");
-    return false;
-  }
-  ri.assign(params.riQ, 0);
-  takeSymbols(kRIColumns[cp], params.riQ / Qm, kRiCell, ri);
-  // Row by row: RI cells are left out (data and CQI were placed around them), ACK cells
-  // stay as zeros (the ACK symbols punctured data or CQI there).
-  const std::size_t size = H - params.riQ;
-  cqiData.assign(size, 0);
-  std::size_t j = 0;
-  for (std::uint32_t r = 0; r < R; ++r) {
-    for (std::uint32_t c = 0; c < Cmux; ++c) {
-      const std::uint8_t mark = marks[std::size_t{r} * Cmux + c];
-      if (mark == kRiCell) {
-        continue;
-      }
-      if (j + Qm > size) {
-        errorLineSource(kSource, 1071, "Tried to read outside of CQI-Data array");
-        return false;
-      }
-      if (mark == kDataCell) {
-        const std::size_t start = cellStart(r, c);
-        std::copy(input.begin() + start, input.begin() + start + Qm, cqiData.begin() + j);
-      }
-      j += Qm;
-    }
-  }
-  if (j != size) {
-    errorLineSource(kSource, 1077, "CQI-Data array must fill spare bits exactly, j=", j,
-                    " size=", size);
-    return false;
-  }
-  return true;
+  return itsDeinterleaver.deinterleave(input, itsRateDematch.getRMParams(), itsNumColumns, cqiData,
+                                       ri, ack);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -902,94 +797,45 @@ bool KLTE_PUSCH_Decoding::decodeACKRIBits(const SoftValues& combined, Bits& bits
 // Control and status registers of the core
 // ---------------------------------------------------------------------------------------------
 
+KPuschRegisters::Fields KLTE_PUSCH_Decoding::registerFields() const {
+  return {itsRateDematch.getRMParams(),
+          itsDeSegment.getSegmentationParams().TBsize,
+          itsDeinterleaver.getNumRows(),
+          itsIdOption,
+          itsLengthOption,
+          itsTurboIterations,
+          itsUserId,
+          itsSubframeId,
+          itsHarqSubframeId,
+          itsCombineHARQ,
+          itsHFC,
+          itsTurboFlush};
+}
+
 bool KLTE_PUSCH_Decoding::packControlRegister(RegisterImage& image) const {
-  constexpr std::size_t kMemMapSize = 9;
-  if (image.empty()) {
-    image.assign(kMemMapSize, 0);
-  }
-  if (image.size() != kMemMapSize) {
-    errorLineFileSpaced(kSource, 1833,
-                        "Size of ctrl register is not consistent with "
-                        "MEM_MAP_CTRL_UL_RX_DEC_SCH::memMapSize. Resizing.");
-    return false;
-  }
-  const rateMatchParams params = itsRateDematch.getRMParams();
-  const std::uint64_t tbSize = itsDeSegment.getSegmentationParams().TBsize;
-  const auto flag = [](bool b) { return std::uint64_t{b ? 1U : 0U}; };
-  image[0] |= (params.cqiQ & 0x1FFFU) | std::uint64_t{params.cqiSize & 0xFFU} << 16 |
-              flag(tbSize != 0) << 24 | flag(params.cqiSize != 0) << 25 |
-              flag(params.ackSize != 0) << 26 | flag(params.riSize != 0) << 27;
-  image[1] |= (params.ackQ & 0xFFU) | std::uint64_t{params.ackSize & 3U} << 8 |
-              std::uint64_t{params.riQ & 0xFFU} << 16 | std::uint64_t{params.riSize & 3U} << 24;
-  image[2] |= std::uint64_t{params.Eidx & 0x7FU} << 8;
-  image[3] |= (itsNumRows & 0x7FFU) | flag(params.cpType != 0) << 16;
-  image[5] |= (params.E0 & 0xFFFFU) | std::uint64_t{params.E1 & 0xFFFFU} << 16;
-  image[6] |= flag(itsIdOption == "USERID") | flag(itsIdOption == "SFRMID") << 1 |
-              flag(itsIdOption == "CBID") << 2 |
-              flag(itsLengthOption == "LONG" || itsLengthOption == "SHORT") << 3;
-  const std::uint64_t modulation = params.Qm == 4 ? 1 : (params.Qm == 6 ? 2 : 0);
-  image[7] |=
-      (tbSize & 0x3FFFFU) | std::uint64_t{itsTurboIterations & 0xFU} << 24 | modulation << 28;
-  image[8] |= (itsUserId & 0xFFFFU) | std::uint64_t{itsSubframeId & 0xFU} << 16 |
-              std::uint64_t{itsHarqSubframeId & 0xFU} << 20 |
-              std::uint64_t{params.rvidx & 3U} << 24 | flag(!itsCombineHARQ) << 26 |
-              flag(itsHFC) << 27 | std::uint64_t{itsTurboFlush & 1U} << 28;
-  return true;
+  return KPuschRegisters::packControl(registerFields(), image);
 }
 
 bool KLTE_PUSCH_Decoding::packDataStatus(const Bits& crc_CWs, std::uint8_t tbCrcPass,
                                          RegisterImage& words) const {
-  words.assign(crc_CWs.size(), 0);
-  const std::size_t last = crc_CWs.size() - 1;
-  for (std::size_t i = 0; i < crc_CWs.size(); ++i) {
-    const bool blockFailed = crc_CWs.size() > 1 && crc_CWs[i] == 0;
-    const bool tbFailed = i == last && tbCrcPass == 0;
-    words[i] = (itsUserId & 0xFFFFU) | std::uint64_t{itsSubframeId & 0xFU} << 16 |
-               std::uint64_t{i & 0xFU} << 20 | std::uint64_t{blockFailed ? 1U : 0U} << 24 |
-               std::uint64_t{tbFailed ? 1U : 0U} << 25;
-  }
-  return true;
+  return KPuschRegisters::packDataStatus(registerFields(), crc_CWs, tbCrcPass, words);
 }
 
 bool KLTE_PUSCH_Decoding::packCQIStatus(std::uint8_t cqiCrcPass, const Bits& data_CQI,
                                         RegisterImage& words) const {
-  words.clear();
-  const std::uint32_t cqiSize = itsRateDematch.getRMParams().cqiSize;
-  if (cqiSize == 0) {
-    return true;
-  }
-  words.assign(data_CQI.size() / 32 + 2, 0);
-  words[0] = (itsUserId & 0xFFFFU) | std::uint64_t{cqiSize & 0x7FU} << 16 |
-             std::uint64_t{cqiCrcPass == 0 ? 1U : 0U} << 23 | 0xA0000000U;
-  for (std::size_t j = 0; j < data_CQI.size(); ++j) {
-    words[1 + j / 32] |= std::uint64_t{data_CQI[j] & 1U} << (j % 32);
-  }
-  return true;
+  return KPuschRegisters::packCQIStatus(registerFields(), cqiCrcPass, data_CQI, words);
 }
 
 bool KLTE_PUSCH_Decoding::packRIStatus(std::uint8_t riFlag, const Bits& riBits,
                                        RegisterImage& words) const {
-  packUciStatus(itsRateDematch.getRMParams().riSize, riFlag, riBits, words);
-  return true;
+  return KPuschRegisters::packUciStatus(itsUserId, itsRateDematch.getRMParams().riSize, riFlag,
+                                        riBits, words);
 }
 
 bool KLTE_PUSCH_Decoding::packACKStatus(std::uint8_t ackFlag, const Bits& ackBits,
                                         RegisterImage& words) const {
-  packUciStatus(itsRateDematch.getRMParams().ackSize, ackFlag, ackBits, words);
-  return true;
-}
-
-void KLTE_PUSCH_Decoding::packUciStatus(std::uint32_t size, std::uint8_t flag, const Bits& bits,
-                                        RegisterImage& words) const {
-  words.clear();
-  if (size == 0) {
-    return;
-  }
-  const std::uint32_t b0 = bits.size() > 0 ? bits[0] & 1U : 0;
-  const std::uint32_t b1 = bits.size() > 1 ? bits[1] & 1U : 0;
-  const std::uint32_t value = size == 1 ? b0 : (size == 2 ? 2 * b1 + b0 : 0);
-  words.assign(1, (itsUserId & 0xFFFFU) | std::uint64_t{size & 3U} << 16 |
-                      std::uint64_t{value & 3U} << 18 | std::uint64_t{flag & 1U} << 20);
+  return KPuschRegisters::packUciStatus(itsUserId, itsRateDematch.getRMParams().ackSize, ackFlag,
+                                        ackBits, words);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -22,10 +22,12 @@
 #include <vector>
 
 #include "KCRCGenerator.h"
+#include "KChannelDeinterleaver.h"
 #include "KDeSegment3GPPLTE.h"
 #include "KFileIO.h"
 #include "KLTE_CQI_Decoding.h"
 #include "KLTE_DecoderViterbi.h"
+#include "KPuschRegisters.h"
 #include "KQuantized.h"
 #include "KRateDeMatch.h"
 #include "KTurboDecoderCModel.h"
@@ -161,7 +163,7 @@ class KLTE_PUSCH_Decoding {
   const KLTE_CQI_Decoding& cqiDecoder() const { return itsCQIDecoder; }
   const KQuantized& llrFormat() const { return itsLLRFormat; }
   std::uint32_t getNumColumns() const { return itsNumColumns; }
-  std::uint32_t getNumRows() const { return itsNumRows; }
+  std::uint32_t getNumRows() const { return itsDeinterleaver.getNumRows(); }
   std::uint32_t getTurboFlush() const { return itsTurboFlush; }
   std::uint32_t getTurboIterations() const { return itsTurboIterations; }
 
@@ -192,12 +194,12 @@ class KLTE_PUSCH_Decoding {
   bool removeCodeBlockCRCs(const std::vector<Bits>& decoded, std::vector<Bits>& stripped,
                            Bits& crc_CWs);
   bool decodeACKorRI(bool isRI, const SoftValues& softIn, Bits& bits, std::uint8_t& parityError);
-  void packUciStatus(std::uint32_t size, std::uint8_t flag, const Bits& bits,
-                     RegisterImage& words) const;
+  KPuschRegisters::Fields registerFields() const;
 
   std::array<std::ofstream, 37> itsDumpFiles;  // keys 0..32; the last four have no key
   DumpFileNames itsDumpNames{37};
   DumpTable itsDumpTable;
+  KChannelDeinterleaver itsDeinterleaver;
   KCRCGenerator itsCRCGenerator;
   KLTE_DecoderViterbi itsViterbi;
   KDeSegment3GPPLTE itsDeSegment;
@@ -205,7 +207,6 @@ class KLTE_PUSCH_Decoding {
   KLTE_CQI_Decoding itsCQIDecoder;
   KQuantized itsLLRFormat;
   std::uint32_t itsNumColumns = 14;  // Cmux: 12 normal, 10 extended cyclic prefix
-  std::uint32_t itsNumRows = 0;      // R'mux, written by each deinterleave
   std::uint32_t itsTurboFlush = 0;
   bool itsHFC = false;
   std::string itsLengthOption;           // register options: "LONG" / "SHORT"
@@ -223,7 +224,6 @@ class KLTE_PUSCH_Decoding {
     std::vector<Streams> harqBlocks, dematched, combined;
     std::vector<Bits> decoded, stripped;
     Bits tbWithCrc;
-    std::vector<std::uint8_t> cellMarks;
   };
   Workspace itsWork;
   CallBuffers itsCallBuffers;
