@@ -2,6 +2,7 @@
 // images and dumps.
 #include "KLTE_PUCCH_Decoding.h"
 
+#include "DumpKey.h"
 #include "errorLine.h"
 
 namespace brannoc {
@@ -26,20 +27,21 @@ struct DumpKeyInfo {
 };
 
 constexpr DumpKeyInfo kDumpKeys[] = {
-    {1, "Output_TB", kDumpDecimal, 0, 0, 0, ""},
-    {3, "Output_TB_ACK", kDumpDecimal, 0, 0, 333,
+    {keyNumber(DumpKey::OutputCQI), "Output_TB", kDumpDecimal, 0, 0, 0, ""},
+    {keyNumber(DumpKey::OutputACK), "Output_TB_ACK", kDumpDecimal, 0, 0, 333,
      "Error: UNABLE TO open Output CCH_rx_Output_TB_ACK."},
-    {27, "llrInput_Out", kDumpBinary, 0, 0, 342,
+    {keyNumber(DumpKey::InputLLRs), "llrInput_Out", kDumpBinary, 0, 0, 342,
      "Error: UNABLE TO open Output CCH_rx_llrInput_Out."},
-    {28, "Ctrl_Out", kDumpAddressBinary, 32, 0x2234, 351,
+    {keyNumber(DumpKey::ControlRegisters), "Ctrl_Out", kDumpAddressBinary, 32, 0x2234, 351,
      "Error: UNABLE TO open Output CCH_rx_Ctrl_Out."},
-    {32, "Status_Out", kDumpBinary, 32, 0, 360, "Error: UNABLE TO open Output CCH_rx_Status_Out."},
+    {keyNumber(DumpKey::StatusRegisters), "Status_Out", kDumpBinary, 32, 0, 360,
+     "Error: UNABLE TO open Output CCH_rx_Status_Out."},
 };
-constexpr std::uint32_t kCqiKey = 1;
-constexpr std::uint32_t kAckKey = 3;
-constexpr std::uint32_t kLlrKey = 27;
-constexpr std::uint32_t kCtrlKey = 28;
-constexpr std::uint32_t kStatusKey = 32;
+constexpr std::uint32_t kCqiKey = keyNumber(DumpKey::OutputCQI);
+constexpr std::uint32_t kAckKey = keyNumber(DumpKey::OutputACK);
+constexpr std::uint32_t kLlrKey = keyNumber(DumpKey::InputLLRs);
+constexpr std::uint32_t kCtrlKey = keyNumber(DumpKey::ControlRegisters);
+constexpr std::uint32_t kStatusKey = keyNumber(DumpKey::StatusRegisters);
 
 }  // namespace
 

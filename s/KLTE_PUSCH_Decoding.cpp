@@ -347,26 +347,27 @@ bool KLTE_PUSCH_Decoding::decodeSCH(bool retransmission, const SoftValues& llrIn
     errorLineSource(kSource, 883, "Error: SCH Decode RI Fail ");
     return false;
   }
-  dump(27, llrInput, "LLR_INPUT_TB. Quantized 8:5");
-  dump(25, ack, "DEINTERLEAVE_ACK_TB");
-  dump(24, ri, "DEINTERLEAVE_RI_TB");
-  dump(21, data, "DEMUX_TB");
-  dump(20, cqi, "DEMUX_CQI_TB");
+  dump(DumpKey::InputLLRs, llrInput, "LLR_INPUT_TB. Quantized 8:5");
+  dump(DumpKey::DeinterleavedACK, ack, "DEINTERLEAVE_ACK_TB");
+  dump(DumpKey::DeinterleavedRI, ri, "DEINTERLEAVE_RI_TB");
+  dump(DumpKey::DemuxData, data, "DEMUX_TB");
+  dump(DumpKey::DemuxCQI, cqi, "DEMUX_CQI_TB");
   RegisterImage words;
-  if (dumpOpen(28) && packControlRegister(words)) {
-    dump(28, words, "CTRL");
+  if (dumpOpen(DumpKey::ControlRegisters) && packControlRegister(words)) {
+    dump(DumpKey::ControlRegisters, words, "CTRL");
   }
-  if (dumpOpen(32) && packDataStatus(results.crc_CWs, results.tbCrcPass, words)) {
-    dump(32, words, "STATUS REGISTERS");
+  if (dumpOpen(DumpKey::StatusRegisters) &&
+      packDataStatus(results.crc_CWs, results.tbCrcPass, words)) {
+    dump(DumpKey::StatusRegisters, words, "STATUS REGISTERS");
   }
-  if (dumpOpen(29) && packCQIStatus(results.cqiCrcPass, results.cqiOut, words)) {
-    dump(29, words, "CQI STATUS REGISTERS");
+  if (dumpOpen(DumpKey::CQIStatus) && packCQIStatus(results.cqiCrcPass, results.cqiOut, words)) {
+    dump(DumpKey::CQIStatus, words, "CQI STATUS REGISTERS");
   }
-  if (dumpOpen(30) && packRIStatus(results.riFlag, results.riOut, words)) {
-    dump(30, words, "RI STATUS REGISTERS");
+  if (dumpOpen(DumpKey::RIStatus) && packRIStatus(results.riFlag, results.riOut, words)) {
+    dump(DumpKey::RIStatus, words, "RI STATUS REGISTERS");
   }
-  if (dumpOpen(31) && packACKStatus(results.ackFlag, results.ackOut, words)) {
-    dump(31, words, "ACK STATUS REGISTERS");
+  if (dumpOpen(DumpKey::ACKStatus) && packACKStatus(results.ackFlag, results.ackOut, words)) {
+    dump(DumpKey::ACKStatus, words, "ACK STATUS REGISTERS");
   }
   return true;
 }
@@ -422,7 +423,7 @@ bool KLTE_PUSCH_Decoding::decodeData(std::span<const std::int32_t> data, const S
   const std::int64_t minQ = itsLLRFormat.getMinQ();
   const std::int64_t maxQ = itsLLRFormat.getMaxQ();
   // The HARQ input per block is needed to combine, and otherwise only for its dump.
-  const bool harqBlocksNeeded = itsCombineHARQ || dumpOpen(12);
+  const bool harqBlocksNeeded = itsCombineHARQ || dumpOpen(DumpKey::HARQInputCW);
   std::vector<std::span<const std::int32_t>>& blocks = itsWork.blocks;
   std::vector<Streams>& harqBlocks = itsWork.harqBlocks;
   blocks.resize(C);
@@ -496,38 +497,39 @@ bool KLTE_PUSCH_Decoding::decodeData(std::span<const std::int32_t> data, const S
   joinStreams(combined, harqOut);
 
   for (std::uint32_t r = 0; r < C; ++r) {
-    dump(5, stripped[r], "SEGMENT_CW");
-    dump(7, decoded[r], "DECODED_CW CW");
-    dump(10, combined[r], blockComment("AFTER_HARQ_CW CW", r));
+    dump(DumpKey::SegmentCW, stripped[r], "SEGMENT_CW");
+    dump(DumpKey::DecodedCW, decoded[r], "DECODED_CW CW");
+    dump(DumpKey::AfterHARQCW, combined[r], blockComment("AFTER_HARQ_CW CW", r));
     if (harqBlocksNeeded) {
-      dump(12, harqBlocks[r], blockComment("HARQ_INPUT_CW CW", r));
+      dump(DumpKey::HARQInputCW, harqBlocks[r], blockComment("HARQ_INPUT_CW CW", r));
     }
     // Without combining, the combined streams are the dematched ones (moved, not copied).
-    dump(14, itsCombineHARQ ? dematched[r] : combined[r], blockComment("AFTER_CHASE_CW CW", r));
-    if (dumpOpen(26)) {
+    dump(DumpKey::AfterChaseCW, itsCombineHARQ ? dematched[r] : combined[r],
+         blockComment("AFTER_CHASE_CW CW", r));
+    if (dumpOpen(DumpKey::BlockLLRs)) {
       SoftValues saturated(blocks[r].begin(), blocks[r].end());
       for (std::int32_t& v : saturated) {
         v = static_cast<std::int32_t>(std::clamp<std::int64_t>(v, minQ, maxQ));
       }
-      dump(26, saturated, blockComment("LLR_INPUT_CW CW", r));
+      dump(DumpKey::BlockLLRs, saturated, blockComment("LLR_INPUT_CW CW", r));
     }
   }
-  dump(0, tbOut, "OUTPUT");
-  dump(4, tbWithCrc, "TB_CRC");
-  if (dumpOpen(6)) {
-    dump(6, joined(stripped), "SEGMENT_TB");
+  dump(DumpKey::OutputTB, tbOut, "OUTPUT");
+  dump(DumpKey::TBWithCRC, tbWithCrc, "TB_CRC");
+  if (dumpOpen(DumpKey::SegmentTB)) {
+    dump(DumpKey::SegmentTB, joined(stripped), "SEGMENT_TB");
   }
-  if (dumpOpen(8)) {
-    dump(8, joined(decoded), "DECODED_TB");
+  if (dumpOpen(DumpKey::DecodedTB)) {
+    dump(DumpKey::DecodedTB, joined(decoded), "DECODED_TB");
   }
-  dump(11, harqOut, "AFTER_HARQ_TB. Quantized 8:5");
-  if (dumpOpen(15)) {
+  dump(DumpKey::AfterHARQTB, harqOut, "AFTER_HARQ_TB. Quantized 8:5");
+  if (dumpOpen(DumpKey::AfterChaseTB)) {
     Streams afterChase;
     joinStreams(itsCombineHARQ ? dematched : combined, afterChase);
-    dump(15, afterChase, "AFTER_CHASE_TB. Quantized 8:5");
+    dump(DumpKey::AfterChaseTB, afterChase, "AFTER_CHASE_TB. Quantized 8:5");
   }
-  dump(13, harqIn, "HARQ_INPUT_TB. Quantized 8:5");
-  dump(22, data, "LLR_INPUT_Data_TB. Quantized 8:5");
+  dump(DumpKey::HARQInputTB, harqIn, "HARQ_INPUT_TB. Quantized 8:5");
+  dump(DumpKey::DataLLRs, data, "LLR_INPUT_Data_TB. Quantized 8:5");
   return true;
 }
 
@@ -648,8 +650,8 @@ bool KLTE_PUSCH_Decoding::decodeCQI(const SoftValues& softIn, Bits& cqiBits,
       return false;
     }
     cqiStatus = 1;
-    dump(1, cqiBits, "OUTPUT_UCI_CQI");
-    dump(16, combined, "d0");
+    dump(DumpKey::OutputCQI, cqiBits, "OUTPUT_UCI_CQI");
+    dump(DumpKey::AfterChaseCQI, combined, "d0");
     return true;
   }
   itsCRCGenerator.setCRC8();
@@ -671,10 +673,10 @@ bool KLTE_PUSCH_Decoding::decodeCQI(const SoftValues& softIn, Bits& cqiBits,
     errorLineSource(kSource, __LINE__, "UNABLE TO CHECK CRC FOR CONTROL CODEWORD 0");
     return false;
   }
-  dump(1, cqiBits, "OUTPUT_UCI_CQI");
-  dump(23, Streams{d0, d1, d2}, "d0 d1 d2");
-  dump(9, decoded, "TB_CRC_UCI_CQI");
-  const DumpDescriptor rawDump = getDumpDescriptor(17, kChannel);
+  dump(DumpKey::OutputCQI, cqiBits, "OUTPUT_UCI_CQI");
+  dump(DumpKey::DeinterleavedCQI, Streams{d0, d1, d2}, "d0 d1 d2");
+  dump(DumpKey::CQIWithCRC, decoded, "TB_CRC_UCI_CQI");
+  const DumpDescriptor rawDump = getDumpDescriptor(keyNumber(DumpKey::RawViterbiCQI), kChannel);
   if (rawDump.isOpen()) {
     // Each element twice in a row, as the core's two-sample input bus carries it.
     std::array<std::vector<std::uint32_t>, 6> doubled;
@@ -686,7 +688,7 @@ bool KLTE_PUSCH_Decoding::decodeCQI(const SoftValues& softIn, Bits& cqiBits,
     writeArrays(rawDump, doubled[0], doubled[1], doubled[2], doubled[3], doubled[4], doubled[5],
                 "TB_RAW_VITERBI_INPUT_CQI");
   }
-  dump(16, w, "AFTER_CHASE_TB_CQI");
+  dump(DumpKey::AfterChaseCQI, w, "AFTER_CHASE_TB_CQI");
   return true;
 }
 
@@ -765,8 +767,10 @@ bool KLTE_PUSCH_Decoding::decodeACKorRI(bool isRI, const SoftValues& softIn, Bit
     errorLineSource(kSource, __LINE__, isRI ? "UNABLE TO ENCODE RI" : "UNABLE TO ENCODE ACK");
     return false;
   }
-  dump(isRI ? 19 : 18, combined, isRI ? "AFTER_CHASE_TB_RI" : "AFTER_CHASE_TB_ACK");
-  dump(isRI ? 2 : 3, bits, isRI ? "OUTPUT_UCI_RI" : "OUTPUT_UCI_ACK");
+  dump(isRI ? DumpKey::AfterChaseRI : DumpKey::AfterChaseACK, combined,
+       isRI ? "AFTER_CHASE_TB_RI" : "AFTER_CHASE_TB_ACK");
+  dump(isRI ? DumpKey::OutputRI : DumpKey::OutputACK, bits,
+       isRI ? "OUTPUT_UCI_RI" : "OUTPUT_UCI_ACK");
   return true;
 }
 
@@ -842,34 +846,31 @@ bool KLTE_PUSCH_Decoding::packACKStatus(std::uint8_t ackFlag, const Bits& ackBit
 // Dump points
 // ---------------------------------------------------------------------------------------------
 
-bool KLTE_PUSCH_Decoding::dumpOpen(std::uint32_t key) {
-  return getDumpDescriptor(key, kChannel).isOpen();
+bool KLTE_PUSCH_Decoding::dumpOpen(DumpKey key) {
+  return getDumpDescriptor(keyNumber(key), kChannel).isOpen();
 }
 
-void KLTE_PUSCH_Decoding::dump(std::uint32_t key, const Bits& bits, std::string_view comment) {
-  writeVector(getDumpDescriptor(key, kChannel), bits, comment);
+void KLTE_PUSCH_Decoding::dump(DumpKey key, const Bits& bits, std::string_view comment) {
+  writeVector(getDumpDescriptor(keyNumber(key), kChannel), bits, comment);
 }
 
-void KLTE_PUSCH_Decoding::dump(std::uint32_t key, const SoftValues& values,
-                               std::string_view comment) {
-  writeVector(getDumpDescriptor(key, kChannel), values, comment);
+void KLTE_PUSCH_Decoding::dump(DumpKey key, const SoftValues& values, std::string_view comment) {
+  writeVector(getDumpDescriptor(keyNumber(key), kChannel), values, comment);
 }
 
-void KLTE_PUSCH_Decoding::dump(std::uint32_t key, std::span<const std::int32_t> values,
+void KLTE_PUSCH_Decoding::dump(DumpKey key, std::span<const std::int32_t> values,
                                std::string_view comment) {
   if (dumpOpen(key)) {
     dump(key, SoftValues(values.begin(), values.end()), comment);
   }
 }
 
-void KLTE_PUSCH_Decoding::dump(std::uint32_t key, const RegisterImage& words,
-                               std::string_view comment) {
-  writeVector(getDumpDescriptor(key, kChannel), words, comment);
+void KLTE_PUSCH_Decoding::dump(DumpKey key, const RegisterImage& words, std::string_view comment) {
+  writeVector(getDumpDescriptor(keyNumber(key), kChannel), words, comment);
 }
 
-void KLTE_PUSCH_Decoding::dump(std::uint32_t key, const Streams& streams,
-                               std::string_view comment) {
-  const DumpDescriptor descriptor = getDumpDescriptor(key, kChannel);
+void KLTE_PUSCH_Decoding::dump(DumpKey key, const Streams& streams, std::string_view comment) {
+  const DumpDescriptor descriptor = getDumpDescriptor(keyNumber(key), kChannel);
   if (!descriptor.isOpen()) {
     return;
   }

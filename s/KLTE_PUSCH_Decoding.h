@@ -21,6 +21,7 @@
 #include <string_view>
 #include <vector>
 
+#include "DumpKey.h"
 #include "KCRCGenerator.h"
 #include "KChannelDeinterleaver.h"
 #include "KDeSegment3GPPLTE.h"
@@ -178,12 +179,12 @@ class KLTE_PUSCH_Decoding {
  private:
   void fillDumpTable();
   // Writes a record when the key's file is open (the record is built only then).
-  void dump(std::uint32_t key, const Bits& bits, std::string_view comment);
-  void dump(std::uint32_t key, const SoftValues& values, std::string_view comment);
-  void dump(std::uint32_t key, std::span<const std::int32_t> values, std::string_view comment);
-  void dump(std::uint32_t key, const RegisterImage& words, std::string_view comment);
-  void dump(std::uint32_t key, const Streams& streams, std::string_view comment);
-  bool dumpOpen(std::uint32_t key);
+  void dump(DumpKey key, const Bits& bits, std::string_view comment);
+  void dump(DumpKey key, const SoftValues& values, std::string_view comment);
+  void dump(DumpKey key, std::span<const std::int32_t> values, std::string_view comment);
+  void dump(DumpKey key, const RegisterImage& words, std::string_view comment);
+  void dump(DumpKey key, const Streams& streams, std::string_view comment);
+  bool dumpOpen(DumpKey key);
   // The per-block loops of decodeData: each runs over every block and ANDs the results.
   // Without HARQ combining the dematched streams are moved into combined.
   bool rateDematchCodeBlocks(const std::vector<std::span<const std::int32_t>>& blocks,
