@@ -14,19 +14,7 @@ constexpr std::string_view kSource = "../s/KLTE_PUCCH_Decoding";
 constexpr std::uint32_t kCodewordLength = 20;  // the (20,A) code
 constexpr std::uint32_t kMaxCodedBits = 13;
 
-// One control-channel dump key: its stream, file name piece, line format and register layout,
-// and the line (with its fixed line number; 0 for none) printed when its file cannot be opened.
-struct DumpKeyInfo {
-  std::uint32_t key;
-  std::string_view piece;
-  std::uint32_t mode;
-  std::uint32_t binWidth;  // 0: the descriptor's default
-  std::uint32_t address;
-  unsigned failureLine;
-  std::string_view openFailure;
-};
-
-constexpr DumpKeyInfo kDumpKeys[] = {
+constexpr DumpKeySpec kDumpKeys[] = {
     {keyNumber(DumpKey::OutputCQI), "Output_TB", kDumpDecimal, 0, 0, 0, ""},
     {keyNumber(DumpKey::OutputACK), "Output_TB_ACK", kDumpDecimal, 0, 0, 333,
      "Error: UNABLE TO open Output CCH_rx_Output_TB_ACK."},
@@ -54,18 +42,10 @@ std::unique_ptr<KLTE_PUCCH_Decoding> KLTE_PUCCH_Decoding::create(const std::stri
   return std::make_unique<KLTE_PUCCH_Decoding>("8:5");
 }
 
-KLTE_PUCCH_Decoding::KLTE_PUCCH_Decoding(const std::string& llrWidth) {
+KLTE_PUCCH_Decoding::KLTE_PUCCH_Decoding(const std::string& llrWidth)
+    : itsDumps(kChannel, kDumpKeys, kSource) {
   if (llrWidth != "8:5") {
     errorLineBare("WARNING llr bit width MUST be 8:5 or the code may have unexpected results.");
-  }
-  for (const DumpKeyInfo& info : kDumpKeys) {
-    DumpDescriptor descriptor(nullptr, kDumpDecimal, 0, 4, 20, 16, 8);
-    descriptor.setMode(info.mode);
-    if (info.binWidth != 0) {
-      descriptor.setBinWidth(info.binWidth);
-    }
-    descriptor.setAddress(info.address, 4);
-    itsDumpTable[{info.key, kChannel}] = descriptor;
   }
 }
 
@@ -212,30 +192,16 @@ void KLTE_PUCCH_Decoding::packStatusRegister(RegisterImage& status, const Bits& 
 
 bool KLTE_PUCCH_Decoding::openDumpFile(std::uint32_t key, std::uint32_t channel,
                                        std::string_view prefix, const DumpFileHeld& heldByOther) {
-  for (std::size_t k = 0; k < std::size(kDumpKeys); ++k) {
-    const DumpKeyInfo& info = kDumpKeys[k];
-    if (info.key != key) {
-      continue;
-    }
-    if (!brannoc::openDumpFile(itsDumpTable, key, channel, {k, itsDumpFiles[k], info.piece},
-                               itsDumpNames, prefix, heldByOther)) {
-      if (info.failureLine != 0) {
-        errorLineFile(kSource, info.failureLine, info.openFailure);
-      }
-      return false;
-    }
-    return true;
-  }
-  return false;
+  return itsDumps.open(key, channel, prefix, heldByOther);
 }
 
 DumpDescriptor KLTE_PUCCH_Decoding::getDumpDescriptor(std::uint32_t key, std::uint32_t channel) {
-  return lookupDumpDescriptor(itsDumpTable, key, channel);
+  return itsDumps.lookup(key, channel);
 }
 
 bool KLTE_PUCCH_Decoding::setDumpDescriptor(std::uint32_t key, std::uint32_t channel,
                                             const DumpDescriptor& descriptor) {
-  return storeDumpDescriptor(itsDumpTable, key, channel, kChannel, descriptor);
+  return itsDumps.store(key, channel, descriptor);
 }
 
 }  // namespace brannoc

@@ -19,76 +19,72 @@ constexpr std::string_view kSource = "../s/KLTE_PUSCH_Decoding";
 constexpr unsigned kFactoryLine = 286;
 constexpr unsigned kCQINumPULine = 346;
 
-// One shared-channel dump key: its file name piece, line format and register layout, and the
-// line printed when its file cannot be opened.
-struct DumpKeyInfo {
-  std::string_view piece;
-  std::uint32_t mode;
-  std::uint32_t binWidth;  // 0: the descriptor's default
-  std::uint32_t address;
-  std::string_view openFailure;
-};
-
 constexpr std::uint32_t kBits = kDumpDecimal;
 constexpr std::uint32_t kSoft = kDumpBinary;
 
 // Keys 0..32. Registers: the control words as bus writes from 0x2200, the status words in 32
 // binary digits.
-constexpr DumpKeyInfo kDumpKeys[KLTE_PUSCH_Decoding::kNumDumpKeys] = {
-    {"Output_TB", kBits, 0, 0, "Error: UNABLE TO open Output SCH_rx_Output_TB                "},
-    {"Output_TB_CQI", kBits, 0, 0, "Error: UNABLE TO open Output SCH_rx_Output_TB_CQI           "},
-    {"Output_TB_RI", kBits, 0, 0, "Error: UNABLE TO open Output SCH_rx_Output_TB_RI           "},
-    {"Output_TB_ACK", kBits, 0, 0, "Error: UNABLE TO open Output SCH_rx_Output_TB_ACK           "},
-    {"tbWcrc_TB_Out", kBits, 0, 0, "Error: UNABLE TO open Output SCH_rx_tbWcrc_TB_Out"},
-    {"cwsWcrc_CW_Out", kBits, 0, 0, "Error: UNABLE TO open Output SCH_rx_cwsWcrc_CW_Out      ."},
-    {"cwsWcrc_TB_Out", kBits, 0, 0, "Error: UNABLE TO open Output SCH__rx_cwsWcrc_TB_Out"},
-    {"afterDecode_CW_Out", kBits, 0, 0,
+constexpr DumpKeySpec kDumpKeys[KLTE_PUSCH_Decoding::kNumDumpKeys] = {
+    {0, "Output_TB", kBits, 0, 0, 0,
+     "Error: UNABLE TO open Output SCH_rx_Output_TB                "},
+    {1, "Output_TB_CQI", kBits, 0, 0, 0,
+     "Error: UNABLE TO open Output SCH_rx_Output_TB_CQI           "},
+    {2, "Output_TB_RI", kBits, 0, 0, 0,
+     "Error: UNABLE TO open Output SCH_rx_Output_TB_RI           "},
+    {3, "Output_TB_ACK", kBits, 0, 0, 0,
+     "Error: UNABLE TO open Output SCH_rx_Output_TB_ACK           "},
+    {4, "tbWcrc_TB_Out", kBits, 0, 0, 0, "Error: UNABLE TO open Output SCH_rx_tbWcrc_TB_Out"},
+    {5, "cwsWcrc_CW_Out", kBits, 0, 0, 0,
+     "Error: UNABLE TO open Output SCH_rx_cwsWcrc_CW_Out      ."},
+    {6, "cwsWcrc_TB_Out", kBits, 0, 0, 0, "Error: UNABLE TO open Output SCH__rx_cwsWcrc_TB_Out"},
+    {7, "afterDecode_CW_Out", kBits, 0, 0, 0,
      "Error: UNABLE TO open Output SCH_rx_afterDecode_CW_Out         "},
-    {"afterDecode_TB_Out", kBits, 0, 0,
+    {8, "afterDecode_TB_Out", kBits, 0, 0, 0,
      "Error: UNABLE TO open  Output SCH_rx_afterDecode_TB_Out        "},
-    {"afterDecode_TB_CQI_Out", kBits, 0, 0,
+    {9, "afterDecode_TB_CQI_Out", kBits, 0, 0, 0,
      "Error: UNABLE TO open  Output SCH_rx_afterDecode_TB_CQI_Out    "},
-    {"afterHARQ_CW_Out", kSoft, 0, 0,
+    {10, "afterHARQ_CW_Out", kSoft, 0, 0, 0,
      "Error: UNABLE TO open Output SCH_rx_afterHARQ_CW_Out         "},
-    {"afterHARQ_TB_Out", kSoft, 0, 0,
+    {11, "afterHARQ_TB_Out", kSoft, 0, 0, 0,
      "Error: UNABLE TO open Output SCH_rx_afterHARQ_TB_Out         "},
-    {"harqInput_CW_Out", kSoft, 0, 0,
+    {12, "harqInput_CW_Out", kSoft, 0, 0, 0,
      "Error: UNABLE TO open Output SCH_rx_harqInput_CW_Out         "},
-    {"harqInput_TB_Out", kSoft, 0, 0,
+    {13, "harqInput_TB_Out", kSoft, 0, 0, 0,
      "Error: UNABLE TO open Output SCH_rx_harqInput_TB_Out         "},
-    {"afterChase_CW_Out", kSoft, 0, 0,
+    {14, "afterChase_CW_Out", kSoft, 0, 0, 0,
      "Error: UNABLE TO open Output SCH_rx_afterChase_CW_Out        "},
-    {"afterChase_TB_Out", kSoft, 0, 0,
+    {15, "afterChase_TB_Out", kSoft, 0, 0, 0,
      "Error: UNABLE TO open Output SCH_rx_afterChase_TB_Out        "},
-    {"afterChase_TB_CQI_Out", kSoft, 0, 0,
+    {16, "afterChase_TB_CQI_Out", kSoft, 0, 0, 0,
      "Error: UNABLE TO open Output SCH_rx_afterChase_TB_CQI_Out    "},
-    {"rawViterbi_TB_CQI_Out", kSoft, 0, 0,
+    {17, "rawViterbi_TB_CQI_Out", kSoft, 0, 0, 0,
      "Error: UNABLE TO open Output SCH_rx_rawViterbi_CQI_Out      "},
-    {"afterChase_TB_ACK_Out", kSoft, 0, 0,
+    {18, "afterChase_TB_ACK_Out", kSoft, 0, 0, 0,
      "Error: UNABLE TO open Output SCH_rx_afterChase_TB_ACK_Out    "},
-    {"afterChase_TB_RI_Out", kSoft, 0, 0,
+    {19, "afterChase_TB_RI_Out", kSoft, 0, 0, 0,
      "Error: UNABLE TO open Output SCH_rx_afterChase_TB_RI_Out    "},
-    {"llrInput_TB_CQI_Out", kSoft, 0, 0,
+    {20, "llrInput_TB_CQI_Out", kSoft, 0, 0, 0,
      "Error: UNABLE TO open Output SCH_rx_llrInput_TB_CQI_Out      "},
-    {"afterDemux_TB_Out", kSoft, 0, 0,
+    {21, "afterDemux_TB_Out", kSoft, 0, 0, 0,
      "Error: UNABLE TO open Output SCH_rx_afterDemux_TB_Out        "},
-    {"llrInput_TB_Data_Out", kSoft, 0, 0,
+    {22, "llrInput_TB_Data_Out", kSoft, 0, 0, 0,
      "Error: UNABLE TO open Output SCH_rx_llrInput_TB_Data_Out     "},
-    {"afterDeInterleave_TB_CQI_Out", kSoft, 0, 0,
+    {23, "afterDeInterleave_TB_CQI_Out", kSoft, 0, 0, 0,
      "Error: UNABLE TO open Output SCH_rx_afterDemux_TB_CQI_Out    "},
-    {"llrInput_TB_RI_Out", kSoft, 0, 0,
+    {24, "llrInput_TB_RI_Out", kSoft, 0, 0, 0,
      "Error: UNABLE TO open Output SCH_rx_llrInput_TB_RI_Out       "},
-    {"llrInput_TB_ACK_Out", kSoft, 0, 0,
+    {25, "llrInput_TB_ACK_Out", kSoft, 0, 0, 0,
      "Error: UNABLE TO open Output SCH_rx_llrInput_TB_ACK_Out      "},
-    {"llrInput_CW_Out", kSoft, 0, 0,
+    {26, "llrInput_CW_Out", kSoft, 0, 0, 0,
      "Error: UNABLE TO open Output SCH_rx_llrInput_CW_Out          "},
-    {"llrInput_TB_Out", kSoft, 0, 0,
+    {27, "llrInput_TB_Out", kSoft, 0, 0, 0,
      "Error: UNABLE TO open Output SCH_rx_llrInput_TB_Out          "},
-    {"CTRL", kDumpAddressBinary, 32, 0x2200, "Error: UNABLE TO open Output SCH_rx_CTRL        ."},
-    {"STATUS_CQI", kSoft, 32, 0, "Error: UNABLE TO open Output SCH_rx_Status_CQI    ."},
-    {"STATUS_RI", kSoft, 32, 0, "Error: UNABLE TO open Output SCH_rx_Status_RI     ."},
-    {"STATUS_ACK", kSoft, 32, 0, "Error: UNABLE TO open Output SCH_rx_Status_ACK    ."},
-    {"STATUS", kSoft, 32, 0, "Error: UNABLE TO open Output SCH_rx_Status        ."},
+    {28, "CTRL", kDumpAddressBinary, 32, 0x2200, 0,
+     "Error: UNABLE TO open Output SCH_rx_CTRL        ."},
+    {29, "STATUS_CQI", kSoft, 32, 0, 0, "Error: UNABLE TO open Output SCH_rx_Status_CQI    ."},
+    {30, "STATUS_RI", kSoft, 32, 0, 0, "Error: UNABLE TO open Output SCH_rx_Status_RI     ."},
+    {31, "STATUS_ACK", kSoft, 32, 0, 0, "Error: UNABLE TO open Output SCH_rx_Status_ACK    ."},
+    {32, "STATUS", kSoft, 32, 0, 0, "Error: UNABLE TO open Output SCH_rx_Status        ."},
 };
 
 }  // namespace
@@ -104,50 +100,27 @@ std::unique_ptr<KLTE_PUSCH_Decoding> KLTE_PUSCH_Decoding::create(const std::stri
 
 // The LLR format is built as 8:8 holding 0 and set to 8:5 once every member exists.
 KLTE_PUSCH_Decoding::KLTE_PUSCH_Decoding(const std::string& llrWidth)
-    : itsLLRFormat(0.0, 8, 8, false), itsTurboDecoder() {
+    : itsDumps(kChannel, kDumpKeys, kSource), itsLLRFormat(0.0, 8, 8, false), itsTurboDecoder() {
   if (llrWidth != "8:5") {
     errorLineBare("WARNING llr bit width MUST be 8:5 or the code may have unexpected results.");
   }
   itsLLRFormat.setTypeFromString("8:5");
-  fillDumpTable();
 }
 
 KLTE_PUSCH_Decoding::~KLTE_PUSCH_Decoding() { itsTurboDecoder.destroyModel(); }
 
-void KLTE_PUSCH_Decoding::fillDumpTable() {
-  itsDumpTable.clear();
-  for (std::uint32_t key = 0; key < kNumDumpKeys; ++key) {
-    DumpDescriptor descriptor(nullptr, kDumpDecimal, 0, 4, 20, 16, 8);
-    descriptor.setMode(kDumpKeys[key].mode);
-    if (kDumpKeys[key].binWidth != 0) {
-      descriptor.setBinWidth(kDumpKeys[key].binWidth);
-    }
-    descriptor.setAddress(kDumpKeys[key].address, 4);
-    itsDumpTable[{key, kChannel}] = descriptor;
-  }
-}
-
 bool KLTE_PUSCH_Decoding::openDumpFile(std::uint32_t key, std::uint32_t channel,
                                        std::string_view prefix, const DumpFileHeld& heldByOther) {
-  if (key >= kNumDumpKeys) {
-    return false;
-  }
-  if (!brannoc::openDumpFile(itsDumpTable, key, channel,
-                             {key, itsDumpFiles[key], kDumpKeys[key].piece}, itsDumpNames, prefix,
-                             heldByOther)) {
-    errorLineBare(kDumpKeys[key].openFailure);
-    return false;
-  }
-  return true;
+  return itsDumps.open(key, channel, prefix, heldByOther);
 }
 
 DumpDescriptor KLTE_PUSCH_Decoding::getDumpDescriptor(std::uint32_t key, std::uint32_t channel) {
-  return lookupDumpDescriptor(itsDumpTable, key, channel);
+  return itsDumps.lookup(key, channel);
 }
 
 bool KLTE_PUSCH_Decoding::setDumpDescriptor(std::uint32_t key, std::uint32_t channel,
                                             const DumpDescriptor& descriptor) {
-  return storeDumpDescriptor(itsDumpTable, key, channel, kChannel, descriptor);
+  return itsDumps.store(key, channel, descriptor);
 }
 
 bool KLTE_PUSCH_Decoding::setModulationParams(std::uint32_t totalBits, std::uint32_t Qm,

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "DumpKey.h"
+#include "DumpRegistry.h"
 #include "KCRCGenerator.h"
 #include "KChannelDeinterleaver.h"
 #include "KDeSegment3GPPLTE.h"
@@ -56,7 +57,7 @@ class KLTE_PUSCH_Decoding {
     std::uint8_t cqiCrcPass = 0;  // 0 no CQI, 1 block code, else the CRC8 outcome
   };
 
-  // Dump keys of the shared channel (channel 0), 0..32; the stream of key k is itsDumpFiles[k].
+  // Dump keys of the shared channel (channel 0), 0..32.
   static constexpr std::uint32_t kNumDumpKeys = 33;
   static constexpr std::uint32_t kChannel = 0;
 
@@ -153,7 +154,7 @@ class KLTE_PUSCH_Decoding {
   bool openDumpFile(std::uint32_t key, std::uint32_t channel, std::string_view prefix,
                     const DumpFileHeld& heldByOther = {});
   // Whether one of this object's dump streams holds the file (see dumpFileIdentity).
-  bool holdsDumpFile(const std::string& identity) const { return itsDumpNames.holds(identity); }
+  bool holdsDumpFile(const std::string& identity) const { return itsDumps.holds(identity); }
   DumpDescriptor getDumpDescriptor(std::uint32_t key, std::uint32_t channel);
   bool setDumpDescriptor(std::uint32_t key, std::uint32_t channel,
                          const DumpDescriptor& descriptor);
@@ -177,7 +178,6 @@ class KLTE_PUSCH_Decoding {
   bool getHFC() const { return itsHFC; }
 
  private:
-  void fillDumpTable();
   // Writes a record when the key's file is open (the record is built only then).
   void dump(DumpKey key, const Bits& bits, std::string_view comment);
   void dump(DumpKey key, const SoftValues& values, std::string_view comment);
@@ -197,9 +197,7 @@ class KLTE_PUSCH_Decoding {
   bool decodeACKorRI(bool isRI, const SoftValues& softIn, Bits& bits, std::uint8_t& parityError);
   KPuschRegisters::Fields registerFields() const;
 
-  std::array<std::ofstream, 37> itsDumpFiles;  // keys 0..32; the last four have no key
-  DumpFileNames itsDumpNames{37};
-  DumpTable itsDumpTable;
+  DumpRegistry itsDumps;
   KChannelDeinterleaver itsDeinterleaver;
   KCRCGenerator itsCRCGenerator;
   KLTE_DecoderViterbi itsViterbi;
