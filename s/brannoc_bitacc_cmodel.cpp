@@ -415,6 +415,55 @@ std::int32_t copySchResults(const brannoc::KLTE_PUSCH_Decoding::SCHResults& resu
   return VEXLON_IP_BRANNOC_OK;
 }
 
+// Configures the shared-channel decoder for the call, in the order its setters need; 0, or
+// the status of the first step that fails (reported). The call identifiers stay written even
+// when a later step fails.
+std::int32_t configureSchDecoder(const vexlon_ip_brannoc_state& state,
+                                 const vexlon_ip_brannoc_SCH_inputs& inputs,
+                                 const SchShape& shape) {
+  const vexlon_ip_brannoc_SCH_controlData& c = inputs.controlData;
+  brannoc::KLTE_PUSCH_Decoding& decoder = *state.pusch_decoder;
+  if (!decoder.turboDecoder().setNumPU(state.generics.C_NUM_PU)) {
+    return fail(__LINE__, VEXLON_IP_BRANNOC_SCH_TURBO_UNITS_REFUSED,
+                "ERROR:decoder:Failed to setup Turbo Decoder Number Processing Units ");
+  }
+  if (!decoder.turboDecoder().setAlgorithmType(state.generics.C_ALGORITHM_TYPE)) {
+    return fail(__LINE__, VEXLON_IP_BRANNOC_SCH_TURBO_ALGORITHM_REFUSED,
+                "ERROR:decoder:Failed to setup Turbo Decoder Algorithm Type ");
+  }
+  if (!decoder.setTurboIterations(static_cast<std::int32_t>(c.SCH_TD_ITER))) {
+    return fail(__LINE__, VEXLON_IP_BRANNOC_SCH_TURBO_ITERATIONS_REFUSED,
+                "ERROR:decoder:Failed to setup Turbo Decoder Iterations ");
+  }
+  decoder.setCallIdentifiers(c.SCH_USER_ID, c.SCH_HFC != 0, c.SCH_SFRM);
+  if (inputs.llr_size != std::uint64_t{shape.G} + c.SCH_CQI_IP_SIZE + c.SCH_RI_IP_SIZE) {
+    return fail(__LINE__, VEXLON_IP_BRANNOC_SCH_LLR_NOT_G,
+                "ERROR:decoder:llr_size must be same size as g+CQI_Q+RI_Q : ", shape.G, " + ",
+                c.SCH_CQI_IP_SIZE, " + ", c.SCH_RI_IP_SIZE, " != ", inputs.llr_size);
+  }
+  if (!decoder.setModulationParams(inputs.llr_size, shape.Qm, 1, c.SCH_CP)) {
+    return fail(__LINE__, VEXLON_IP_BRANNOC_SCH_MODULATION_REFUSED,
+                "Error: UNABLE TO SET TX SCH PARAMETERS");
+  }
+  if (!decoder.setTransportBlockParams(c.SCH_TBSIZE, shape.G, 0, c.SCH_RV, c.SCH_TD_FLUSH)) {
+    return fail(__LINE__, VEXLON_IP_BRANNOC_SCH_DATA_REFUSED,
+                "Error: UNABLE TO SET TX SCH DATA PARAMETERS");
+  }
+  if (!decoder.setCQIParams(c.SCH_CQI_OP_SIZE, c.SCH_CQI_IP_SIZE, state.generics.C_NUM_CQI_PU)) {
+    return fail(__LINE__, VEXLON_IP_BRANNOC_SCH_CQI_REFUSED,
+                "Error: UNABLE TO SET TX SCH CQI PARAMETERS");
+  }
+  if (!decoder.setACKParams(c.SCH_ACK_OP_SIZE, c.SCH_ACK_IP_SIZE)) {
+    return fail(__LINE__, VEXLON_IP_BRANNOC_SCH_ACK_REFUSED,
+                "Error: UNABLE TO SET TX SCH ACK PARAMETERS");
+  }
+  if (!decoder.setRIParams(c.SCH_RI_OP_SIZE, c.SCH_RI_IP_SIZE)) {
+    return fail(__LINE__, VEXLON_IP_BRANNOC_SCH_RI_REFUSED,
+                "Error: UNABLE TO SET TX SCH RI PARAMETERS");
+  }
+  return VEXLON_IP_BRANNOC_OK;
+}
+
 // The argument checks of the control-channel call, in their order: the status of the first
 // failure (reported), or 0.
 std::int32_t checkCchArguments(const vexlon_ip_brannoc_state* state,
@@ -492,43 +541,8 @@ int32_t vexlon_ip_brannoc_SCH_bitacc_simulate(vexlon_ip_brannoc_state* state,
   }
 
   brannoc::KLTE_PUSCH_Decoding& decoder = *state->pusch_decoder;
-  if (!decoder.turboDecoder().setNumPU(state->generics.C_NUM_PU)) {
-    return fail(__LINE__, VEXLON_IP_BRANNOC_SCH_TURBO_UNITS_REFUSED,
-                "ERROR:decoder:Failed to setup Turbo Decoder Number Processing Units ");
-  }
-  if (!decoder.turboDecoder().setAlgorithmType(state->generics.C_ALGORITHM_TYPE)) {
-    return fail(__LINE__, VEXLON_IP_BRANNOC_SCH_TURBO_ALGORITHM_REFUSED,
-                "ERROR:decoder:Failed to setup Turbo Decoder Algorithm Type ");
-  }
-  if (!decoder.setTurboIterations(static_cast<std::int32_t>(c.SCH_TD_ITER))) {
-    return fail(__LINE__, VEXLON_IP_BRANNOC_SCH_TURBO_ITERATIONS_REFUSED,
-                "ERROR:decoder:Failed to setup Turbo Decoder Iterations ");
-  }
-  decoder.setCallIdentifiers(c.SCH_USER_ID, c.SCH_HFC != 0, c.SCH_SFRM);
-  if (inputs.llr_size != std::uint64_t{shape.G} + c.SCH_CQI_IP_SIZE + c.SCH_RI_IP_SIZE) {
-    return fail(__LINE__, VEXLON_IP_BRANNOC_SCH_LLR_NOT_G,
-                "ERROR:decoder:llr_size must be same size as g+CQI_Q+RI_Q : ", shape.G, " + ",
-                c.SCH_CQI_IP_SIZE, " + ", c.SCH_RI_IP_SIZE, " != ", inputs.llr_size);
-  }
-  if (!decoder.setModulationParams(inputs.llr_size, shape.Qm, 1, c.SCH_CP)) {
-    return fail(__LINE__, VEXLON_IP_BRANNOC_SCH_MODULATION_REFUSED,
-                "Error: UNABLE TO SET TX SCH PARAMETERS");
-  }
-  if (!decoder.setTransportBlockParams(c.SCH_TBSIZE, shape.G, 0, c.SCH_RV, c.SCH_TD_FLUSH)) {
-    return fail(__LINE__, VEXLON_IP_BRANNOC_SCH_DATA_REFUSED,
-                "Error: UNABLE TO SET TX SCH DATA PARAMETERS");
-  }
-  if (!decoder.setCQIParams(c.SCH_CQI_OP_SIZE, c.SCH_CQI_IP_SIZE, state->generics.C_NUM_CQI_PU)) {
-    return fail(__LINE__, VEXLON_IP_BRANNOC_SCH_CQI_REFUSED,
-                "Error: UNABLE TO SET TX SCH CQI PARAMETERS");
-  }
-  if (!decoder.setACKParams(c.SCH_ACK_OP_SIZE, c.SCH_ACK_IP_SIZE)) {
-    return fail(__LINE__, VEXLON_IP_BRANNOC_SCH_ACK_REFUSED,
-                "Error: UNABLE TO SET TX SCH ACK PARAMETERS");
-  }
-  if (!decoder.setRIParams(c.SCH_RI_OP_SIZE, c.SCH_RI_IP_SIZE)) {
-    return fail(__LINE__, VEXLON_IP_BRANNOC_SCH_RI_REFUSED,
-                "Error: UNABLE TO SET TX SCH RI PARAMETERS");
+  if (const std::int32_t code = configureSchDecoder(*state, inputs, shape); code != 0) {
+    return code;
   }
 
   brannoc::KLTE_PUSCH_Decoding::CallBuffers& buffers = decoder.callBuffers();
