@@ -5,21 +5,21 @@
 
 namespace brannoc {
 
-DumpRegistry::DumpRegistry(std::uint32_t channel, std::span<const DumpKeySpec> keys,
+DumpRegistry::DumpRegistry(std::uint32_t channel, std::span<const DumpKeyEntry> keys,
                            std::string_view source)
     : itsChannel(channel),
       itsKeys(keys),
       itsSource(source),
       itsStreams(keys.size()),
       itsNames(keys.size()) {
-  for (const DumpKeySpec& spec : itsKeys) {
+  for (const DumpKeyEntry& entry : itsKeys) {
     DumpDescriptor descriptor(nullptr, kDumpDecimal, 0, 4, 20, 16, 8);
-    descriptor.setMode(spec.mode);
-    if (spec.binWidth != 0) {
-      descriptor.setBinWidth(spec.binWidth);
+    descriptor.setMode(entry.mode);
+    if (entry.binWidth != 0) {
+      descriptor.setBinWidth(entry.binWidth);
     }
-    descriptor.setAddress(spec.address, 4);
-    itsTable[{spec.key, itsChannel}] = descriptor;
+    descriptor.setAddress(entry.address, 4);
+    itsTable[{entry.key, itsChannel}] = descriptor;
   }
 }
 
@@ -37,18 +37,18 @@ bool DumpRegistry::open(std::uint32_t key, std::uint32_t channel, std::string_vi
   if (index >= itsKeys.size()) {
     return false;
   }
-  const DumpKeySpec& spec = itsKeys[index];
-  if (openDumpFile(itsTable, key, channel, {index, itsStreams[index], spec.piece}, itsNames, prefix,
-                   heldByOther)) {
+  const DumpKeyEntry& entry = itsKeys[index];
+  if (openDumpFile(itsTable, key, channel, {index, itsStreams[index], entry.piece}, itsNames,
+                   prefix, heldByOther)) {
     return true;
   }
-  if (spec.openFailure.empty()) {
+  if (entry.openFailure.empty()) {
     return false;
   }
-  if (spec.failureLine == 0) {
-    errorLineBare(spec.openFailure);
+  if (entry.failureLine == 0) {
+    errorLineBare(entry.openFailure);
   } else {
-    errorLineFile(itsSource, spec.failureLine, spec.openFailure);
+    errorLineFile(itsSource, entry.failureLine, entry.openFailure);
   }
   return false;
 }

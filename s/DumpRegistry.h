@@ -18,7 +18,7 @@ namespace brannoc {
 // One dump key of a decoder: its number, file name piece, line format, register layout, and
 // the line printed after the opener's when its file cannot be opened (none when empty; bare
 // when failureLine is 0, else "File: " source "(" failureLine ")" text).
-struct DumpKeySpec {
+struct DumpKeyEntry {
   std::uint32_t key;
   std::string_view piece;
   std::uint32_t mode;
@@ -31,7 +31,7 @@ struct DumpKeySpec {
 class DumpRegistry {
  public:
   // keys must outlive the registry (the decoders pass their constant tables).
-  DumpRegistry(std::uint32_t channel, std::span<const DumpKeySpec> keys, std::string_view source);
+  DumpRegistry(std::uint32_t channel, std::span<const DumpKeyEntry> keys, std::string_view source);
 
   DumpRegistry(const DumpRegistry&) = delete;
   DumpRegistry& operator=(const DumpRegistry&) = delete;
@@ -53,7 +53,7 @@ class DumpRegistry {
   std::size_t indexOf(std::uint32_t key) const;
 
   std::uint32_t itsChannel;
-  std::span<const DumpKeySpec> itsKeys;
+  std::span<const DumpKeyEntry> itsKeys;
   std::string_view itsSource;
   std::vector<std::ofstream> itsStreams;  // one per key, in the order of itsKeys
   DumpFileNames itsNames;

@@ -14,7 +14,7 @@ constexpr std::string_view kSource = "../s/KLTE_PUCCH_Decoding";
 constexpr std::uint32_t kCodewordLength = 20;  // the (20,A) code
 constexpr std::uint32_t kMaxCodedBits = 13;
 
-constexpr DumpKeySpec kDumpKeys[] = {
+constexpr DumpKeyEntry kDumpKeys[] = {
     {keyNumber(DumpKey::OutputCQI), "Output_TB", kDumpDecimal, 0, 0, 0, ""},
     {keyNumber(DumpKey::OutputACK), "Output_TB_ACK", kDumpDecimal, 0, 0, 333,
      "Error: UNABLE TO open Output CCH_rx_Output_TB_ACK."},

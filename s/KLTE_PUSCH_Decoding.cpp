@@ -24,7 +24,7 @@ constexpr std::uint32_t kSoft = kDumpBinary;
 
 // Keys 0..32. Registers: the control words as bus writes from 0x2200, the status words in 32
 // binary digits.
-constexpr DumpKeySpec kDumpKeys[KLTE_PUSCH_Decoding::kNumDumpKeys] = {
+constexpr DumpKeyEntry kDumpKeys[KLTE_PUSCH_Decoding::kNumDumpKeys] = {
     {0, "Output_TB", kBits, 0, 0, 0,
      "Error: UNABLE TO open Output SCH_rx_Output_TB                "},
     {1, "Output_TB_CQI", kBits, 0, 0, 0,
