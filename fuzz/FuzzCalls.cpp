@@ -42,9 +42,106 @@ enum NullBit : std::uint16_t {
   kNullState = 1 << 13,
 };
 
-bool knownSchStatus(std::int32_t s) {
-  return s == 0 || (s >= 101 && s <= 169 && s != 119 && s != 126) || s == 200 || s == 201 ||
-         (s >= 300 && s <= 305);
+// The statuses a call may return: success and every code the library names for its call.
+constexpr std::int32_t kSchStatuses[] = {
+    VEXLON_IP_BRANNOC_OK,
+    VEXLON_IP_BRANNOC_SCH_NULL_STATE,
+    VEXLON_IP_BRANNOC_SCH_NULL_OUTPUTS,
+    VEXLON_IP_BRANNOC_SCH_BAD_CQI_IP_SIZE,
+    VEXLON_IP_BRANNOC_SCH_BAD_CQI_OP_SIZE,
+    VEXLON_IP_BRANNOC_SCH_CQI_IP_BELOW_OP,
+    VEXLON_IP_BRANNOC_SCH_CQI_WITHOUT_BITS,
+    VEXLON_IP_BRANNOC_SCH_BAD_IP_DATA_TYPE,
+    VEXLON_IP_BRANNOC_SCH_BAD_ACK_IP_SIZE,
+    VEXLON_IP_BRANNOC_SCH_BAD_ACK_OP_SIZE,
+    VEXLON_IP_BRANNOC_SCH_ACK_IP_BELOW_OP,
+    VEXLON_IP_BRANNOC_SCH_ACK_WITHOUT_BITS,
+    VEXLON_IP_BRANNOC_SCH_BAD_RI_IP_SIZE,
+    VEXLON_IP_BRANNOC_SCH_BAD_RI_OP_SIZE,
+    VEXLON_IP_BRANNOC_SCH_RI_IP_BELOW_OP,
+    VEXLON_IP_BRANNOC_SCH_RI_WITHOUT_BITS,
+    VEXLON_IP_BRANNOC_SCH_BAD_RM_E_IDX,
+    VEXLON_IP_BRANNOC_SCH_BAD_CH_INT_ROWS,
+    VEXLON_IP_BRANNOC_SCH_NO_CH_INT_ROWS,
+    VEXLON_IP_BRANNOC_SCH_BAD_CP,
+    VEXLON_IP_BRANNOC_SCH_BAD_RM_E_MINUS,
+    VEXLON_IP_BRANNOC_SCH_BAD_RM_E_PLUS,
+    VEXLON_IP_BRANNOC_SCH_DATA_WITHOUT_E,
+    VEXLON_IP_BRANNOC_SCH_BAD_TBSIZE,
+    VEXLON_IP_BRANNOC_SCH_DATA_WITHOUT_TBSIZE,
+    VEXLON_IP_BRANNOC_SCH_BAD_TD_ITER,
+    VEXLON_IP_BRANNOC_SCH_DATA_WITHOUT_TD_ITER,
+    VEXLON_IP_BRANNOC_SCH_BAD_QAM,
+    VEXLON_IP_BRANNOC_SCH_BAD_USER_ID,
+    VEXLON_IP_BRANNOC_SCH_BAD_SFRM,
+    VEXLON_IP_BRANNOC_SCH_BAD_HARQ_SFRM,
+    VEXLON_IP_BRANNOC_SCH_BAD_RV,
+    VEXLON_IP_BRANNOC_SCH_BAD_ND,
+    VEXLON_IP_BRANNOC_SCH_BAD_HFC,
+    VEXLON_IP_BRANNOC_SCH_BAD_TD_FLUSH,
+    VEXLON_IP_BRANNOC_SCH_NULL_DATA_OUT,
+    VEXLON_IP_BRANNOC_SCH_NULL_ACK_OUT,
+    VEXLON_IP_BRANNOC_SCH_NULL_RI_OUT,
+    VEXLON_IP_BRANNOC_SCH_NULL_SYS_HARQ_OUT,
+    VEXLON_IP_BRANNOC_SCH_NULL_P0_HARQ_OUT,
+    VEXLON_IP_BRANNOC_SCH_NULL_P1_HARQ_OUT,
+    VEXLON_IP_BRANNOC_SCH_NULL_CQI_OUT,
+    VEXLON_IP_BRANNOC_SCH_NULL_CW_CRC_OUT,
+    VEXLON_IP_BRANNOC_SCH_SMALL_DATA_OUT,
+    VEXLON_IP_BRANNOC_SCH_SMALL_ACK_OUT,
+    VEXLON_IP_BRANNOC_SCH_SMALL_RI_OUT,
+    VEXLON_IP_BRANNOC_SCH_SMALL_CQI_OUT,
+    VEXLON_IP_BRANNOC_SCH_SMALL_HARQ_OUT,
+    VEXLON_IP_BRANNOC_SCH_NULL_TB_LLR,
+    VEXLON_IP_BRANNOC_SCH_NULL_SYS_HARQ_IN,
+    VEXLON_IP_BRANNOC_SCH_NULL_P0_HARQ_IN,
+    VEXLON_IP_BRANNOC_SCH_NULL_P1_HARQ_IN,
+    VEXLON_IP_BRANNOC_SCH_LLR_NOT_NORMAL_MATRIX,
+    VEXLON_IP_BRANNOC_SCH_LLR_NOT_EXTENDED_MATRIX,
+    VEXLON_IP_BRANNOC_SCH_LLR_ABOVE_BUFFER,
+    VEXLON_IP_BRANNOC_SCH_HARQ_OUT_MISMATCH,
+    VEXLON_IP_BRANNOC_SCH_HARQ_IN_MISMATCH,
+    VEXLON_IP_BRANNOC_SCH_TURBO_UNITS_REFUSED,
+    VEXLON_IP_BRANNOC_SCH_TURBO_ALGORITHM_REFUSED,
+    VEXLON_IP_BRANNOC_SCH_TURBO_ITERATIONS_REFUSED,
+    VEXLON_IP_BRANNOC_SCH_LLR_NOT_G,
+    VEXLON_IP_BRANNOC_SCH_MODULATION_REFUSED,
+    VEXLON_IP_BRANNOC_SCH_DATA_REFUSED,
+    VEXLON_IP_BRANNOC_SCH_CQI_REFUSED,
+    VEXLON_IP_BRANNOC_SCH_ACK_REFUSED,
+    VEXLON_IP_BRANNOC_SCH_RI_REFUSED,
+    VEXLON_IP_BRANNOC_SCH_LLR_NOT_CACHED,
+    VEXLON_IP_BRANNOC_SCH_HARQ_NOT_CACHED,
+    VEXLON_IP_BRANNOC_SCH_DECODE_FAILED,
+    VEXLON_IP_BRANNOC_SCH_HARQ_DECODE_FAILED,
+    VEXLON_IP_BRANNOC_SCH_HARQ_DOES_NOT_FIT,
+    VEXLON_IP_BRANNOC_SCH_DATA_DOES_NOT_FIT,
+    VEXLON_IP_BRANNOC_SCH_CQI_DOES_NOT_FIT,
+    VEXLON_IP_BRANNOC_SCH_ACK_DOES_NOT_FIT,
+    VEXLON_IP_BRANNOC_SCH_RI_DOES_NOT_FIT,
+    VEXLON_IP_BRANNOC_SCH_CW_CRC_DOES_NOT_FIT,
+};
+constexpr std::int32_t kCchStatuses[] = {
+    VEXLON_IP_BRANNOC_OK,
+    VEXLON_IP_BRANNOC_CCH_NULL_STATE,
+    VEXLON_IP_BRANNOC_CCH_NULL_OUTPUTS,
+    VEXLON_IP_BRANNOC_CCH_BAD_UCI_OP_SIZE,
+    VEXLON_IP_BRANNOC_CCH_BAD_CP,
+    VEXLON_IP_BRANNOC_CCH_BAD_ACK_OP_SIZE,
+    VEXLON_IP_BRANNOC_CCH_BAD_USER_ID,
+    VEXLON_IP_BRANNOC_CCH_NULL_LLR,
+    VEXLON_IP_BRANNOC_CCH_SIZES_REFUSED,
+    VEXLON_IP_BRANNOC_CCH_LLR_NOT_CACHED,
+    VEXLON_IP_BRANNOC_CCH_DECODE_FAILED,
+    VEXLON_IP_BRANNOC_CCH_DATA_DOES_NOT_FIT,
+    VEXLON_IP_BRANNOC_CCH_NULL_DATA_OUT,
+    VEXLON_IP_BRANNOC_CCH_ACK_DOES_NOT_FIT,
+    VEXLON_IP_BRANNOC_CCH_NULL_ACK_OUT,
+};
+
+template <std::size_t N>
+bool known(const std::int32_t (&statuses)[N], std::int32_t status) {
+  return std::find(std::begin(statuses), std::end(statuses), status) != std::end(statuses);
 }
 
 }  // namespace
@@ -201,7 +298,7 @@ void runAndCheck(const SchCall& call, vexlon_ip_brannoc_state* state) {
   const std::int32_t status = vexlon_ip_brannoc_SCH_bitacc_simulate(
       (call.nulls & kNullState) != 0 ? nullptr : state, inputs,
       (call.nulls & kNullOutputs) != 0 ? nullptr : &outputs);
-  check(knownSchStatus(status));
+  check(known(kSchStatuses, status));
   check(outputs.harq_buffer_out_size <= cap[0] && outputs.SCH_data_out_size <= cap[1] &&
         outputs.SCH_ACK_out_size <= cap[2] && outputs.SCH_RI_out_size <= cap[3] &&
         outputs.SCH_CQI_out_size <= cap[4] && outputs.CW_CRC_out_size <= cap[5]);
@@ -254,8 +351,7 @@ void runAndCheck(const CchCall& call, vexlon_ip_brannoc_state* state) {
                                             call.llrSize, call.control};
   const std::int32_t status = vexlon_ip_brannoc_CCH_bitacc_simulate(
       (call.nulls & 16) != 0 ? nullptr : state, inputs, (call.nulls & 8) != 0 ? nullptr : &outputs);
-  check(status == 0 || (status >= 500 && status <= 510) || status == 600 || status == 701 ||
-        status == 702);
+  check(known(kCchStatuses, status));
   check(outputs.CCH_data_out_size <= call.maxData && outputs.CCH_ACK_out_size <= call.maxAck);
   if (status == 0) {
     check(outputs.CCH_data_out_size == call.control.CCH_UCI_OP_SIZE &&

@@ -146,6 +146,119 @@ typedef struct vexlon_ip_brannoc_CCH_outputs {
 /* An instance; the caller holds it only through the pointer create_state returns. */
 typedef struct vexlon_ip_brannoc_state vexlon_ip_brannoc_state;
 
+/* Status codes of vexlon_ip_brannoc_SCH_bitacc_simulate, in the order the call checks
+   them; the first failure is returned. */
+enum {
+  VEXLON_IP_BRANNOC_OK = 0,
+  VEXLON_IP_BRANNOC_SCH_NULL_STATE = 101,
+  VEXLON_IP_BRANNOC_SCH_NULL_OUTPUTS = 102,
+  /* A control field out of range or inconsistent: */
+  VEXLON_IP_BRANNOC_SCH_BAD_CQI_IP_SIZE = 103,             /* SCH_CQI_IP_SIZE > 4095 */
+  VEXLON_IP_BRANNOC_SCH_BAD_CQI_OP_SIZE = 104,             /* SCH_CQI_OP_SIZE > 127 */
+  VEXLON_IP_BRANNOC_SCH_CQI_IP_BELOW_OP = 105,             /* SCH_CQI_IP_SIZE < SCH_CQI_OP_SIZE */
+  VEXLON_IP_BRANNOC_SCH_CQI_WITHOUT_BITS = 106,            /* CQI in SCH_IP_DATA_TYPE, 0 CQI bits */
+  VEXLON_IP_BRANNOC_SCH_BAD_IP_DATA_TYPE = 107,            /* SCH_IP_DATA_TYPE > 15 */
+  VEXLON_IP_BRANNOC_SCH_BAD_ACK_IP_SIZE = 108,             /* SCH_ACK_IP_SIZE > 255 */
+  VEXLON_IP_BRANNOC_SCH_BAD_ACK_OP_SIZE = 109,             /* SCH_ACK_OP_SIZE > 2 */
+  VEXLON_IP_BRANNOC_SCH_ACK_IP_BELOW_OP = 110,             /* SCH_ACK_IP_SIZE < SCH_ACK_OP_SIZE */
+  VEXLON_IP_BRANNOC_SCH_ACK_WITHOUT_BITS = 111,            /* ACK in SCH_IP_DATA_TYPE, 0 ACK bits */
+  VEXLON_IP_BRANNOC_SCH_BAD_RI_IP_SIZE = 112,              /* SCH_RI_IP_SIZE > 255 */
+  VEXLON_IP_BRANNOC_SCH_BAD_RI_OP_SIZE = 113,              /* SCH_RI_OP_SIZE > 2 */
+  VEXLON_IP_BRANNOC_SCH_RI_IP_BELOW_OP = 114,              /* SCH_RI_IP_SIZE < SCH_RI_OP_SIZE */
+  VEXLON_IP_BRANNOC_SCH_RI_WITHOUT_BITS = 115,             /* RI in SCH_IP_DATA_TYPE, 0 RI bits */
+  VEXLON_IP_BRANNOC_SCH_BAD_RM_E_IDX = 116,                /* SCH_RM_E_IDX > 127 */
+  VEXLON_IP_BRANNOC_SCH_BAD_CH_INT_ROWS = 117,             /* SCH_CH_INT_ROWS > 2047 */
+  VEXLON_IP_BRANNOC_SCH_NO_CH_INT_ROWS = 118,              /* SCH_CH_INT_ROWS 0 */
+  VEXLON_IP_BRANNOC_SCH_BAD_CP = 120,                      /* SCH_CP > 1 */
+  VEXLON_IP_BRANNOC_SCH_BAD_RM_E_MINUS = 121,              /* SCH_RM_E_MINUS > 65535 */
+  VEXLON_IP_BRANNOC_SCH_BAD_RM_E_PLUS = 122,               /* SCH_RM_E_PLUS > 65535 */
+  VEXLON_IP_BRANNOC_SCH_DATA_WITHOUT_E = 123,              /* data, SCH_RM_E_MINUS 0 */
+  VEXLON_IP_BRANNOC_SCH_BAD_TBSIZE = 124,                  /* SCH_TBSIZE > 262143 */
+  VEXLON_IP_BRANNOC_SCH_DATA_WITHOUT_TBSIZE = 125,         /* data, SCH_TBSIZE 0 */
+  VEXLON_IP_BRANNOC_SCH_BAD_TD_ITER = 127,                 /* SCH_TD_ITER > 15 */
+  VEXLON_IP_BRANNOC_SCH_DATA_WITHOUT_TD_ITER = 128,        /* data, SCH_TD_ITER 0 */
+  VEXLON_IP_BRANNOC_SCH_BAD_QAM = 129,                     /* SCH_QAM > 2 */
+  VEXLON_IP_BRANNOC_SCH_BAD_USER_ID = 130,                 /* SCH_USER_ID > 65535 */
+  VEXLON_IP_BRANNOC_SCH_BAD_SFRM = 131,                    /* SCH_SFRM > 15 */
+  VEXLON_IP_BRANNOC_SCH_BAD_HARQ_SFRM = 132,               /* SCH_HARQ_SFRM > 15 */
+  VEXLON_IP_BRANNOC_SCH_BAD_RV = 133,                      /* SCH_RV > 3 */
+  VEXLON_IP_BRANNOC_SCH_BAD_ND = 134,                      /* SCH_ND > 1 */
+  VEXLON_IP_BRANNOC_SCH_BAD_HFC = 135,                     /* SCH_HFC > 1 */
+  VEXLON_IP_BRANNOC_SCH_BAD_TD_FLUSH = 167,                /* SCH_TD_FLUSH > 1 */
+  /* A null output array (CQI bits only when SCH_CQI_OP_SIZE > 0, code-block flags only
+     with data soft values, G > 0: the call would write them): */
+  VEXLON_IP_BRANNOC_SCH_NULL_DATA_OUT = 136,
+  VEXLON_IP_BRANNOC_SCH_NULL_ACK_OUT = 137,
+  VEXLON_IP_BRANNOC_SCH_NULL_RI_OUT = 138,
+  VEXLON_IP_BRANNOC_SCH_NULL_SYS_HARQ_OUT = 139,
+  VEXLON_IP_BRANNOC_SCH_NULL_P0_HARQ_OUT = 140,
+  VEXLON_IP_BRANNOC_SCH_NULL_P1_HARQ_OUT = 141,
+  VEXLON_IP_BRANNOC_SCH_NULL_CQI_OUT = 168,
+  VEXLON_IP_BRANNOC_SCH_NULL_CW_CRC_OUT = 169,
+  /* An output capacity below its control field, or below harq_buffer_size: */
+  VEXLON_IP_BRANNOC_SCH_SMALL_DATA_OUT = 142,
+  VEXLON_IP_BRANNOC_SCH_SMALL_ACK_OUT = 143,
+  VEXLON_IP_BRANNOC_SCH_SMALL_RI_OUT = 144,
+  VEXLON_IP_BRANNOC_SCH_SMALL_CQI_OUT = 145,
+  VEXLON_IP_BRANNOC_SCH_SMALL_HARQ_OUT = 146,
+  /* tb_llr null, or an input HARQ buffer null with SCH_ND 0: */
+  VEXLON_IP_BRANNOC_SCH_NULL_TB_LLR = 147,
+  VEXLON_IP_BRANNOC_SCH_NULL_SYS_HARQ_IN = 148,
+  VEXLON_IP_BRANNOC_SCH_NULL_P0_HARQ_IN = 149,
+  VEXLON_IP_BRANNOC_SCH_NULL_P1_HARQ_IN = 150,
+  /* Sizes against the interleaver matrix, the generics and the segmentation: */
+  VEXLON_IP_BRANNOC_SCH_LLR_NOT_NORMAL_MATRIX = 151,       /* llr_size not Qm * rows * 12 */
+  VEXLON_IP_BRANNOC_SCH_LLR_NOT_EXTENDED_MATRIX = 152,     /* llr_size not Qm * rows * 10 */
+  VEXLON_IP_BRANNOC_SCH_LLR_ABOVE_BUFFER = 166, /* llr_size / Qm > C_INTERLEAVER_BUFFER_SIZE */
+  VEXLON_IP_BRANNOC_SCH_HARQ_OUT_MISMATCH = 153,           /* max_harq_buffer_size < sum(K + 4) */
+  VEXLON_IP_BRANNOC_SCH_HARQ_IN_MISMATCH = 154, /* SCH_ND 0, harq_buffer_size != sum(K + 4) */
+  /* The decoder refused its configuration (SCH_TD_ITER 0 without data reaches 157; the
+     field checks refuse every value that 159..163 would): */
+  VEXLON_IP_BRANNOC_SCH_TURBO_UNITS_REFUSED = 155,
+  VEXLON_IP_BRANNOC_SCH_TURBO_ALGORITHM_REFUSED = 156,
+  VEXLON_IP_BRANNOC_SCH_TURBO_ITERATIONS_REFUSED = 157,
+  VEXLON_IP_BRANNOC_SCH_LLR_NOT_G = 158, /* llr_size != G + SCH_CQI_IP_SIZE + SCH_RI_IP_SIZE */
+  VEXLON_IP_BRANNOC_SCH_MODULATION_REFUSED = 159,
+  VEXLON_IP_BRANNOC_SCH_DATA_REFUSED = 160,
+  VEXLON_IP_BRANNOC_SCH_CQI_REFUSED = 161,
+  VEXLON_IP_BRANNOC_SCH_ACK_REFUSED = 162,
+  VEXLON_IP_BRANNOC_SCH_RI_REFUSED = 163,
+  /* Out of memory caching the LLRs or the HARQ buffers: */
+  VEXLON_IP_BRANNOC_SCH_LLR_NOT_CACHED = 164,
+  VEXLON_IP_BRANNOC_SCH_HARQ_NOT_CACHED = 165,
+  /* The decode failed (new data, retransmission), after the decoder's own lines: */
+  VEXLON_IP_BRANNOC_SCH_DECODE_FAILED = 200,
+  VEXLON_IP_BRANNOC_SCH_HARQ_DECODE_FAILED = 201,
+  /* A result larger than its array; results copied before it stay written: */
+  VEXLON_IP_BRANNOC_SCH_HARQ_DOES_NOT_FIT = 300,
+  VEXLON_IP_BRANNOC_SCH_DATA_DOES_NOT_FIT = 301,
+  VEXLON_IP_BRANNOC_SCH_CQI_DOES_NOT_FIT = 302,
+  VEXLON_IP_BRANNOC_SCH_ACK_DOES_NOT_FIT = 303,
+  VEXLON_IP_BRANNOC_SCH_RI_DOES_NOT_FIT = 304,
+  VEXLON_IP_BRANNOC_SCH_CW_CRC_DOES_NOT_FIT = 305,
+  /* An internal exception escaped the decode (either call): */
+  VEXLON_IP_BRANNOC_EXCEPTION = 999
+};
+
+/* Status codes of vexlon_ip_brannoc_CCH_bitacc_simulate besides VEXLON_IP_BRANNOC_OK and
+   VEXLON_IP_BRANNOC_EXCEPTION, in the order the call checks them. */
+enum {
+  VEXLON_IP_BRANNOC_CCH_NULL_STATE = 500,
+  VEXLON_IP_BRANNOC_CCH_NULL_OUTPUTS = 501,
+  VEXLON_IP_BRANNOC_CCH_BAD_UCI_OP_SIZE = 502,             /* CCH_UCI_OP_SIZE > 13 */
+  VEXLON_IP_BRANNOC_CCH_BAD_CP = 503,                      /* CCH_CP > 1 */
+  VEXLON_IP_BRANNOC_CCH_BAD_ACK_OP_SIZE = 504,             /* CCH_ACK_OP_SIZE > 2 */
+  VEXLON_IP_BRANNOC_CCH_BAD_USER_ID = 505,                 /* CCH_USER_ID > 65535 */
+  VEXLON_IP_BRANNOC_CCH_NULL_LLR = 508,                    /* llr null with llr_size > 0 */
+  VEXLON_IP_BRANNOC_CCH_SIZES_REFUSED = 506, /* extended cyclic prefix: CQI + ACK bits > 13 */
+  VEXLON_IP_BRANNOC_CCH_LLR_NOT_CACHED = 507, /* out of memory, or llr_size beyond this build */
+  VEXLON_IP_BRANNOC_CCH_DECODE_FAILED = 600,
+  VEXLON_IP_BRANNOC_CCH_DATA_DOES_NOT_FIT = 701,           /* CQI bits > max_CCH_data_out_size */
+  VEXLON_IP_BRANNOC_CCH_NULL_DATA_OUT = 509,               /* CCH_data_out null, CQI bits due */
+  VEXLON_IP_BRANNOC_CCH_ACK_DOES_NOT_FIT = 702,            /* ACK bits > max_CCH_ACK_out_size */
+  VEXLON_IP_BRANNOC_CCH_NULL_ACK_OUT = 510                 /* CCH_ACK_out null, ACK bits due */
+};
+
 /* The default generics: C_NUM_PU 2, C_ALGORITHM_TYPE 1, C_INTERLEAVER_BUFFER_SIZE 36864,
    C_NUM_CQI_PU 1. */
 VEXLON_IP_BRANNOC_API vexlon_ip_brannoc_generics vexlon_ip_brannoc_get_default_generics(void);
@@ -160,31 +273,11 @@ VEXLON_IP_BRANNOC_API void vexlon_ip_brannoc_destroy_state(vexlon_ip_brannoc_sta
 /* Decodes one PUSCH transmission: deinterleaving and demultiplexing (TS 36.212 5.2.2.8,
    5.2.2.7), rate dematching with HARQ combining when SCH_ND is 0, turbo decoding, code-block
    and transport-block CRCs, CQI (block code up to 11 bits, else CRC8 and the convolutional
-   code), ACK and RI with their parity checks. Returns 0 on success, else the first failure:
-     101, 102 null state / outputs;
-     103..118, 120..125, 127..135, 167 a control field out of range or inconsistent;
-     136..141 a null output array (data, ACK, RI, the three HARQ buffers);
-     168 SCH_CQI_out null with SCH_CQI_OP_SIZE > 0; 169 CW_CRC_out null with data soft values
-         (G > 0), both checked here because the call would write them;
-     142..146 an output capacity below its control field, or below harq_buffer_size;
-     147..150 tb_llr null, or an input HARQ buffer null with SCH_ND 0;
-     151, 152 llr_size is not Qm * SCH_CH_INT_ROWS * columns;
-     166 llr_size / Qm exceeds C_INTERLEAVER_BUFFER_SIZE;
-     153, 154 max_harq_buffer_size or (retransmission) harq_buffer_size does not match the
-         code-block segmentation (sum of K + 4);
-     155..157 the turbo decoder's units, algorithm or iterations refused (SCH_TD_ITER 0
-         without data reaches 157);
-     158 llr_size is not G + SCH_CQI_IP_SIZE + SCH_RI_IP_SIZE;
-     159..163 the decoder refused a parameter set (the field checks above refuse every such
-         value first);
-     164, 165 the LLRs or HARQ buffers could not be cached (out of memory);
-     200, 201 the decode failed (new data, retransmission), after the decoder's own lines;
-         among them: ACK or RI soft values that are not whole modulation symbols or exceed
-         four columns, and data soft values that no code block can carry (G below Qm times
-         the code blocks), reported as the data-length mismatch they are;
-     300..305 a result larger than its array (HARQ, data, CQI, ACK, RI, code-block flags);
-         results copied before the failing one stay written;
-     999 an internal exception.
+   code), ACK and RI with their parity checks. Returns VEXLON_IP_BRANNOC_OK, else the first
+   failure's status code (the SCH codes above). The decode fails (code 200, 201) among
+   others on ACK or RI soft values that are not whole modulation symbols or exceed four
+   columns, and on data soft values that no code block can carry (G below Qm times the code
+   blocks), reported as the data-length mismatch they are.
    Checks 101..169 change nothing; the configuration steps from 155 on leave the decoder
    configured for this call. Outputs are written only on success (and as said for 300..305),
    never beyond their capacities. A first transmission (SCH_ND 1) never reads the input HARQ
@@ -200,23 +293,15 @@ VEXLON_IP_BRANNOC_API int32_t vexlon_ip_brannoc_SCH_bitacc_simulate(
     vexlon_ip_brannoc_state *state, vexlon_ip_brannoc_SCH_inputs inputs,
     vexlon_ip_brannoc_SCH_outputs *outputs);
 
-/* Decodes one PUCCH transmission (format 2/2a/2b CQI with ACK, or ACK alone). Returns 0 on
-   success, else a status code:
-     500 null state, 501 null outputs,
-     502..505 CCH_UCI_OP_SIZE > 13, CCH_CP > 1, CCH_ACK_OP_SIZE > 2, CCH_USER_ID > 65535,
-     506 the sizes do not fit the cyclic prefix (extended: CQI + ACK bits at most 13),
-     507 the LLRs could not be cached (out of memory, or llr_size beyond what this build can
-         hold),
-     508 llr null with llr_size > 0,
-     509 CCH_data_out null with CCH_UCI_OP_SIZE > 0, 510 CCH_ACK_out null with
-         CCH_ACK_OP_SIZE > 0,
-     600 the decode failed: llr_size must be 20 + ACK bits (normal cyclic prefix, or no
-         ACK), 20 (extended cyclic prefix with CQI and ACK), or at least the ACK bits (ACK
-         alone; only the first ACK-bits values are read); no CQI and no ACK bits,
-     701/702 the CQI / ACK bits exceed max_CCH_data_out_size / max_CCH_ACK_out_size (on 702
-         the CQI bits are already written),
-     999 an internal exception.
-   Codes 500..505 and 508..510 change nothing in the instance; from 506 on the decoder keeps
+/* Decodes one PUCCH transmission (format 2/2a/2b CQI with ACK, or ACK alone). Returns
+   VEXLON_IP_BRANNOC_OK, else the first failure's status code (the CCH codes above). The
+   decode fails (600) when llr_size is not 20 + ACK bits (normal cyclic prefix, or no ACK),
+   20 (extended cyclic prefix with CQI and ACK), or at least the ACK bits (ACK alone; only
+   the first ACK-bits values are read), and when there are no CQI and no ACK bits. A null
+   output array is refused (509, 510) only where bits are due in it, after that array's
+   capacity check, so that it never hides another failure's code; on 702 and 510 the CQI
+   bits are already written.
+   Codes 500..505 and 508 change nothing in the instance; from 506 on the decoder keeps
    the user and sizes of this call. Nothing is written outside the caller's arrays: an array
    is written only up to its capacity and only when bits are due. CCH_TAG_out is written on
    success only. */
@@ -231,7 +316,11 @@ VEXLON_IP_BRANNOC_API int32_t vexlon_ip_brannoc_CCH_bitacc_simulate(
    be opened (reported by two lines; the key then writes nothing) or the control channel has
    no dump of that key (it has keys 1, 3, 27, 28 and 32). A name holding a zero byte is
    treated as a file that cannot be opened: no file is touched. Switching a key on again
-   closes its file and opens the new one; the old file keeps its records. */
+   closes its file and opens the new one; the old file keeps its records. An instance never
+   holds two streams on one file: a name that another key or the other channel of the same
+   instance already writes (the channels share pieces such as Output_TB and Output_TB_ACK)
+   is a failed open as above, its first line saying why; that file is left untouched and the
+   key stays off. */
 VEXLON_IP_BRANNOC_API uint32_t IUO_set_debugfn_state(vexlon_ip_brannoc_state *state, uint32_t key,
                                                      uint32_t channel, const char *name,
                                                      uint32_t nameLength);

@@ -7,7 +7,9 @@
 #include <array>
 #include <charconv>
 #include <cstddef>
+#include <filesystem>
 #include <iostream>
+#include <system_error>
 
 namespace brannoc {
 
@@ -398,14 +400,14 @@ bool writeArrays(const DumpDescriptor& descriptor, const std::vector<std::uint32
 }
 
 bool openOutputFile(std::ofstream& stream, std::string_view prefix, std::string_view piece,
-                    bool append) {
+                    bool append, bool heldElsewhere) {
   if (stream.is_open()) {
     stream.close();
   }
   std::string name;
   name.reserve(prefix.size() + piece.size() + 4);
   name.append(prefix).append(piece).append(".log");
-  const bool usable = name.find('\0') == std::string::npos;
+  const bool usable = !heldElsewhere && name.find('\0') == std::string::npos;
   if (usable) {
     stream.open(name, std::ios::out | (append ? std::ios::app : std::ios::trunc));
     if (stream.is_open()) {
@@ -416,7 +418,25 @@ bool openOutputFile(std::ofstream& stream, std::string_view prefix, std::string_
   for (const char c : name) {
     shown.append(c == '\0' ? std::string_view("\\0") : std::string_view(&c, 1));
   }
-  errorLineBare("ERROR:Could not open output file '", shown, "'");
+  errorLineBare("ERROR:Could not open output file '", shown, "'",
+                heldElsewhere ? ": another dump of this instance writes it" : "");
+  return false;
+}
+
+std::string dumpFileIdentity(std::string_view prefix, std::string_view piece) {
+  std::string name;
+  name.append(prefix).append(piece).append(".log");
+  std::error_code error;
+  const std::filesystem::path absolute = std::filesystem::absolute(name, error);
+  return error ? name : absolute.lexically_normal().string();
+}
+
+bool DumpFileNames::holds(const std::string& identity, std::size_t except) const {
+  for (std::size_t i = 0; i < itsNames.size(); ++i) {
+    if (i != except && itsNames[i] == identity) {
+      return true;
+    }
+  }
   return false;
 }
 
@@ -433,13 +453,18 @@ bool storeDumpDescriptor(DumpTable& table, std::uint32_t key, std::uint32_t chan
   return true;
 }
 
-bool openDumpFile(DumpTable& table, std::uint32_t key, std::uint32_t channel, std::ofstream& stream,
-                  std::string_view prefix, std::string_view piece) {
+bool openDumpFile(DumpTable& table, std::uint32_t key, std::uint32_t channel,
+                  const DumpStream& target, DumpFileNames& names, std::string_view prefix,
+                  const DumpFileHeld& heldByOther) {
   DumpDescriptor descriptor = table[{key, channel}];
-  if (!openOutputFile(stream, prefix, piece, false)) {
+  std::string identity = dumpFileIdentity(prefix, target.piece);
+  const bool held = names.holds(identity, target.index) || (heldByOther && heldByOther(identity));
+  names.set(target.index, {});
+  if (!openOutputFile(target.stream, prefix, target.piece, false, held)) {
     return false;
   }
-  descriptor.setFile(&stream);
+  names.set(target.index, std::move(identity));
+  descriptor.setFile(&target.stream);
   table[{key, channel}] = descriptor;
   return true;
 }

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <exception>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <ostream>
 #include <string>
@@ -191,9 +192,31 @@ bool writeArrays(const DumpDescriptor& descriptor, const std::vector<std::uint32
 // an existing file unless append is set. On failure prints
 // "ERROR:Could not open output file '<name>'" and returns false. A name holding a zero byte
 // is a failed open that touches no file: the file system would cut the name there and open
-// some other file (the line shows each zero byte as \0).
+// some other file (the line shows each zero byte as \0). A name that heldElsewhere says
+// another stream of the instance holds fails the same way, its line saying so, and the file
+// is left as it is: a second stream would truncate it under the first one's position.
 bool openOutputFile(std::ofstream& stream, std::string_view prefix, std::string_view piece,
-                    bool append);
+                    bool append, bool heldElsewhere = false);
+
+// The file prefix + piece + ".log" as the file system finds it from the working directory
+// (absolute and without "." or ".." steps), so that two spellings of one file compare equal.
+std::string dumpFileIdentity(std::string_view prefix, std::string_view piece);
+
+// Asks whether a stream outside the asking decoder holds the file of this identity.
+using DumpFileHeld = std::function<bool(const std::string& identity)>;
+
+// The files a decoder object's dump streams hold, by stream index (empty: none).
+class DumpFileNames {
+ public:
+  explicit DumpFileNames(std::size_t streams) : itsNames(streams) {}
+  // Whether a stream other than except holds the file.
+  bool holds(const std::string& identity, std::size_t except) const;
+  bool holds(const std::string& identity) const { return holds(identity, itsNames.size()); }
+  void set(std::size_t stream, std::string identity) { itsNames[stream] = std::move(identity); }
+
+ private:
+  std::vector<std::string> itsNames;
+};
 
 // The descriptor map of a decoder object: (dump key, channel) -> descriptor.
 using DumpTable = std::map<std::pair<std::uint32_t, std::uint32_t>, DumpDescriptor>;
@@ -204,13 +227,23 @@ DumpDescriptor lookupDumpDescriptor(DumpTable& table, std::uint32_t key, std::ui
 bool storeDumpDescriptor(DumpTable& table, std::uint32_t key, std::uint32_t channel,
                          std::uint32_t tableChannel, const DumpDescriptor& descriptor);
 
+// One dump stream of a decoder object: its index among the object's streams, the stream and
+// the file name piece of its key.
+struct DumpStream {
+  std::size_t index;
+  std::ofstream& stream;
+  std::string_view piece;
+};
+
 // Switching a dump file on in a decoder object: looks up (key, channel) (a missing pair gets
-// a default descriptor), opens stream as prefix + piece + ".log" and, on success, stores the
-// descriptor back with the stream set. On failure the opener's line is printed, the
-// descriptor keeps whatever stream it had (now closed) and the result is false; the decoder
-// prints its own line for the key.
-bool openDumpFile(DumpTable& table, std::uint32_t key, std::uint32_t channel, std::ofstream& stream,
-                  std::string_view prefix, std::string_view piece);
+// a default descriptor), opens the stream as prefix + piece + ".log" and, on success, stores
+// the descriptor back with the stream set and records the file in names. A file that another
+// stream of the object (names) or of the instance (heldByOther) holds is not opened. On
+// failure the opener's line is printed, the descriptor keeps whatever stream it had (now
+// closed) and the result is false; the decoder prints its own line for the key.
+bool openDumpFile(DumpTable& table, std::uint32_t key, std::uint32_t channel,
+                  const DumpStream& target, DumpFileNames& names, std::string_view prefix,
+                  const DumpFileHeld& heldByOther);
 
 }  // namespace brannoc
 

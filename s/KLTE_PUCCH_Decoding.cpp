@@ -2,6 +2,7 @@
 // images and dumps.
 #include "KLTE_PUCCH_Decoding.h"
 
+#include "DumpKey.h"
 #include "errorLine.h"
 
 namespace brannoc {
@@ -13,33 +14,22 @@ constexpr std::string_view kSource = "../s/KLTE_PUCCH_Decoding";
 constexpr std::uint32_t kCodewordLength = 20;  // the (20,A) code
 constexpr std::uint32_t kMaxCodedBits = 13;
 
-// One control-channel dump key: its stream, file name piece, line format and register layout,
-// and the line (with its fixed line number; 0 for none) printed when its file cannot be opened.
-struct DumpKeyInfo {
-  std::uint32_t key;
-  std::string_view piece;
-  std::uint32_t mode;
-  std::uint32_t binWidth;  // 0: the descriptor's default
-  std::uint32_t address;
-  unsigned failureLine;
-  std::string_view openFailure;
-};
-
-constexpr DumpKeyInfo kDumpKeys[] = {
-    {1, "Output_TB", kDumpDecimal, 0, 0, 0, ""},
-    {3, "Output_TB_ACK", kDumpDecimal, 0, 0, 333,
+constexpr DumpKeyEntry kDumpKeys[] = {
+    {keyNumber(DumpKey::OutputCQI), "Output_TB", kDumpDecimal, 0, 0, 0, ""},
+    {keyNumber(DumpKey::OutputACK), "Output_TB_ACK", kDumpDecimal, 0, 0, 333,
      "Error: UNABLE TO open Output CCH_rx_Output_TB_ACK."},
-    {27, "llrInput_Out", kDumpBinary, 0, 0, 342,
+    {keyNumber(DumpKey::InputLLRs), "llrInput_Out", kDumpBinary, 0, 0, 342,
      "Error: UNABLE TO open Output CCH_rx_llrInput_Out."},
-    {28, "Ctrl_Out", kDumpAddressBinary, 32, 0x2234, 351,
+    {keyNumber(DumpKey::ControlRegisters), "Ctrl_Out", kDumpAddressBinary, 32, 0x2234, 351,
      "Error: UNABLE TO open Output CCH_rx_Ctrl_Out."},
-    {32, "Status_Out", kDumpBinary, 32, 0, 360, "Error: UNABLE TO open Output CCH_rx_Status_Out."},
+    {keyNumber(DumpKey::StatusRegisters), "Status_Out", kDumpBinary, 32, 0, 360,
+     "Error: UNABLE TO open Output CCH_rx_Status_Out."},
 };
-constexpr std::uint32_t kCqiKey = 1;
-constexpr std::uint32_t kAckKey = 3;
-constexpr std::uint32_t kLlrKey = 27;
-constexpr std::uint32_t kCtrlKey = 28;
-constexpr std::uint32_t kStatusKey = 32;
+constexpr std::uint32_t kCqiKey = keyNumber(DumpKey::OutputCQI);
+constexpr std::uint32_t kAckKey = keyNumber(DumpKey::OutputACK);
+constexpr std::uint32_t kLlrKey = keyNumber(DumpKey::InputLLRs);
+constexpr std::uint32_t kCtrlKey = keyNumber(DumpKey::ControlRegisters);
+constexpr std::uint32_t kStatusKey = keyNumber(DumpKey::StatusRegisters);
 
 }  // namespace
 
@@ -52,27 +42,15 @@ std::unique_ptr<KLTE_PUCCH_Decoding> KLTE_PUCCH_Decoding::create(const std::stri
   return std::make_unique<KLTE_PUCCH_Decoding>("8:5");
 }
 
-KLTE_PUCCH_Decoding::KLTE_PUCCH_Decoding(const std::string& llrWidth) {
+KLTE_PUCCH_Decoding::KLTE_PUCCH_Decoding(const std::string& llrWidth)
+    : itsDumps(kChannel, kDumpKeys, kSource) {
   if (llrWidth != "8:5") {
     errorLineBare("WARNING llr bit width MUST be 8:5 or the code may have unexpected results.");
-  }
-  for (const DumpKeyInfo& info : kDumpKeys) {
-    DumpDescriptor descriptor(nullptr, kDumpDecimal, 0, 4, 20, 16, 8);
-    descriptor.setMode(info.mode);
-    if (info.binWidth != 0) {
-      descriptor.setBinWidth(info.binWidth);
-    }
-    descriptor.setAddress(info.address, 4);
-    itsDumpTable[{info.key, kChannel}] = descriptor;
   }
 }
 
 bool KLTE_PUCCH_Decoding::setCCHParams(std::uint32_t cqiSize, std::uint32_t ackSize,
                                        std::uint32_t cyclicPrefix, std::uint32_t numPU) {
-  if (!itsCCHEnabled) {
-    errorLineSource(kSource, __LINE__, "Error: CCH channel is not enabled or wrong channel type. ");
-    return false;
-  }
   if (cyclicPrefix == 0 && cqiSize > kMaxCodedBits) {
     errorLineSource(kSource, __LINE__, "Error:CCH CQI max 13 bits. ");
     return false;
@@ -93,10 +71,6 @@ bool KLTE_PUCCH_Decoding::setCCHParams(std::uint32_t cqiSize, std::uint32_t ackS
 }
 
 bool KLTE_PUCCH_Decoding::decodeCCH(const SoftValues& llr, Bits& ackBits, Bits& cqiBits) {
-  if (!itsCCHEnabled) {
-    errorLineSource(kSource, __LINE__, "Error: CCH channel is not enabled. ");
-    return false;
-  }
   const std::uint32_t cqiSize = getCQISize();
   const std::uint32_t ackSize = getACKSize();
   if (cqiSize == 0 && ackSize == 0) {
@@ -217,30 +191,17 @@ void KLTE_PUCCH_Decoding::packStatusRegister(RegisterImage& status, const Bits& 
 }
 
 bool KLTE_PUCCH_Decoding::openDumpFile(std::uint32_t key, std::uint32_t channel,
-                                       std::string_view prefix) {
-  for (std::size_t k = 0; k < std::size(kDumpKeys); ++k) {
-    const DumpKeyInfo& info = kDumpKeys[k];
-    if (info.key != key) {
-      continue;
-    }
-    if (!brannoc::openDumpFile(itsDumpTable, key, channel, itsDumpFiles[k], prefix, info.piece)) {
-      if (info.failureLine != 0) {
-        errorLineFile(kSource, info.failureLine, info.openFailure);
-      }
-      return false;
-    }
-    return true;
-  }
-  return false;
+                                       std::string_view prefix, const DumpFileHeld& heldByOther) {
+  return itsDumps.open(key, channel, prefix, heldByOther);
 }
 
 DumpDescriptor KLTE_PUCCH_Decoding::getDumpDescriptor(std::uint32_t key, std::uint32_t channel) {
-  return lookupDumpDescriptor(itsDumpTable, key, channel);
+  return itsDumps.lookup(key, channel);
 }
 
 bool KLTE_PUCCH_Decoding::setDumpDescriptor(std::uint32_t key, std::uint32_t channel,
                                             const DumpDescriptor& descriptor) {
-  return storeDumpDescriptor(itsDumpTable, key, channel, kChannel, descriptor);
+  return itsDumps.store(key, channel, descriptor);
 }
 
 }  // namespace brannoc

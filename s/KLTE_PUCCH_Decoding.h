@@ -19,6 +19,7 @@
 #include <string_view>
 #include <vector>
 
+#include "DumpRegistry.h"
 #include "KFileIO.h"
 #include "KLTE_CQI_Decoding.h"
 #include "KRateDeMatch.h"
@@ -60,7 +61,11 @@ class KLTE_PUCCH_Decoding {
   void packStatusRegister(RegisterImage& status, const Bits& ackBits, const Bits& cqiBits) const;
 
   // Debug dumps of keys 1, 3, 27, 28 and 32 on channel 1. Opening any other key does nothing.
-  bool openDumpFile(std::uint32_t key, std::uint32_t channel, std::string_view prefix);
+  // A file that another key, or heldByOther (the instance's other decoder), holds is refused.
+  bool openDumpFile(std::uint32_t key, std::uint32_t channel, std::string_view prefix,
+                    const DumpFileHeld& heldByOther = {});
+  // Whether one of this object's dump streams holds the file (see dumpFileIdentity).
+  bool holdsDumpFile(const std::string& identity) const { return itsDumps.holds(identity); }
   DumpDescriptor getDumpDescriptor(std::uint32_t key, std::uint32_t channel);
   bool setDumpDescriptor(std::uint32_t key, std::uint32_t channel,
                          const DumpDescriptor& descriptor);
@@ -76,13 +81,11 @@ class KLTE_PUCCH_Decoding {
  private:
   void writeDumps(const SoftValues& llr, const Bits& ackBits, const Bits& cqiBits);
 
-  std::array<std::ofstream, 5> itsDumpFiles;  // keys 1, 3, 27, 28, 32 in that order
-  DumpTable itsDumpTable;
+  DumpRegistry itsDumps;        // keys 1, 3, 27, 28, 32
   KRateDeMatch itsRateDematch;  // only its parameter set: the CQI and ACK sizes
   KLTE_CQI_Decoding itsCQIDecoder;
   std::uint32_t itsUserId = 0;
   std::uint32_t itsCyclicPrefix = 0;  // 0 normal, 1 extended
-  bool itsCCHEnabled = true;
 };
 
 }  // namespace brannoc

@@ -21,11 +21,15 @@
 #include <string_view>
 #include <vector>
 
+#include "DumpKey.h"
+#include "DumpRegistry.h"
 #include "KCRCGenerator.h"
+#include "KChannelDeinterleaver.h"
 #include "KDeSegment3GPPLTE.h"
 #include "KFileIO.h"
 #include "KLTE_CQI_Decoding.h"
 #include "KLTE_DecoderViterbi.h"
+#include "KPuschRegisters.h"
 #include "KQuantized.h"
 #include "KRateDeMatch.h"
 #include "KTurboDecoderCModel.h"
@@ -53,7 +57,7 @@ class KLTE_PUSCH_Decoding {
     std::uint8_t cqiCrcPass = 0;  // 0 no CQI, 1 block code, else the CRC8 outcome
   };
 
-  // Dump keys of the shared channel (channel 0), 0..32; the stream of key k is itsDumpFiles[k].
+  // Dump keys of the shared channel (channel 0), 0..32.
   static constexpr std::uint32_t kNumDumpKeys = 33;
   static constexpr std::uint32_t kChannel = 0;
 
@@ -67,8 +71,8 @@ class KLTE_PUSCH_Decoding {
   KLTE_PUSCH_Decoding(const KLTE_PUSCH_Decoding&) = delete;
   KLTE_PUSCH_Decoding& operator=(const KLTE_PUSCH_Decoding&) = delete;
 
-  // Setters: each refuses (one line, false, nothing changed) while the shared channel is not
-  // enabled. See the class comment for the order the interface calls them in.
+  // Setters of the parameter sets; see the class comment for the order the interface calls
+  // them in.
   bool setModulationParams(std::uint32_t totalBits, std::uint32_t Qm, std::uint32_t numLayers,
                            std::uint32_t cpType);
   // The third argument is ignored: Qm and the layers come from setModulationParams.
@@ -119,10 +123,6 @@ class KLTE_PUSCH_Decoding {
   bool decodeRetransmission(std::span<const std::int32_t> data, const Streams& harqIn,
                             Streams& harqOut, std::vector<Streams>& combined, Bits& tbOut,
                             std::uint8_t& tbCrcPass, Bits& crc_CWs);
-  // The HARQ input given per code block (C entries of three streams), joined and decoded.
-  bool decodeDataCWs(std::span<const std::int32_t> data, const std::vector<Streams>& harqIn_CWs,
-                     Streams& harqOut, std::vector<Streams>& combined, Bits& tbOut,
-                     std::uint8_t& tbCrcPass, Bits& crc_CWs);
   // One code block's three streams through the turbo-decoder adapter.
   bool turboDecodeCodeBlock(const Streams& streams, Bits& bits, std::uint32_t iterations);
 
@@ -150,7 +150,11 @@ class KLTE_PUSCH_Decoding {
   // Debug dumps: switches the file of (key, channel 0) on under prefix; the descriptor of a
   // (key, channel) pair (a pair not in the map gets a default one); storing a descriptor is
   // accepted for channel 0 only.
-  bool openDumpFile(std::uint32_t key, std::uint32_t channel, std::string_view prefix);
+  // A file that another key, or heldByOther (the instance's other decoder), holds is refused.
+  bool openDumpFile(std::uint32_t key, std::uint32_t channel, std::string_view prefix,
+                    const DumpFileHeld& heldByOther = {});
+  // Whether one of this object's dump streams holds the file (see dumpFileIdentity).
+  bool holdsDumpFile(const std::string& identity) const { return itsDumps.holds(identity); }
   DumpDescriptor getDumpDescriptor(std::uint32_t key, std::uint32_t channel);
   bool setDumpDescriptor(std::uint32_t key, std::uint32_t channel,
                          const DumpDescriptor& descriptor);
@@ -161,7 +165,7 @@ class KLTE_PUSCH_Decoding {
   const KLTE_CQI_Decoding& cqiDecoder() const { return itsCQIDecoder; }
   const KQuantized& llrFormat() const { return itsLLRFormat; }
   std::uint32_t getNumColumns() const { return itsNumColumns; }
-  std::uint32_t getNumRows() const { return itsNumRows; }
+  std::uint32_t getNumRows() const { return itsDeinterleaver.getNumRows(); }
   std::uint32_t getTurboFlush() const { return itsTurboFlush; }
   std::uint32_t getTurboIterations() const { return itsTurboIterations; }
 
@@ -174,17 +178,13 @@ class KLTE_PUSCH_Decoding {
   bool getHFC() const { return itsHFC; }
 
  private:
-  // Prints "../s/KLTE_PUSCH_Decoding(line)Error: SCH channel is not enabled. " and returns
-  // false when the shared channel is off.
-  bool channelEnabled(unsigned line) const;
-  void fillDumpTable();
   // Writes a record when the key's file is open (the record is built only then).
-  void dump(std::uint32_t key, const Bits& bits, std::string_view comment);
-  void dump(std::uint32_t key, const SoftValues& values, std::string_view comment);
-  void dump(std::uint32_t key, std::span<const std::int32_t> values, std::string_view comment);
-  void dump(std::uint32_t key, const RegisterImage& words, std::string_view comment);
-  void dump(std::uint32_t key, const Streams& streams, std::string_view comment);
-  bool dumpOpen(std::uint32_t key);
+  void dump(DumpKey key, const Bits& bits, std::string_view comment);
+  void dump(DumpKey key, const SoftValues& values, std::string_view comment);
+  void dump(DumpKey key, std::span<const std::int32_t> values, std::string_view comment);
+  void dump(DumpKey key, const RegisterImage& words, std::string_view comment);
+  void dump(DumpKey key, const Streams& streams, std::string_view comment);
+  bool dumpOpen(DumpKey key);
   // The per-block loops of decodeData: each runs over every block and ANDs the results.
   // Without HARQ combining the dematched streams are moved into combined.
   bool rateDematchCodeBlocks(const std::vector<std::span<const std::int32_t>>& blocks,
@@ -195,11 +195,10 @@ class KLTE_PUSCH_Decoding {
   bool removeCodeBlockCRCs(const std::vector<Bits>& decoded, std::vector<Bits>& stripped,
                            Bits& crc_CWs);
   bool decodeACKorRI(bool isRI, const SoftValues& softIn, Bits& bits, std::uint8_t& parityError);
-  void packUciStatus(std::uint32_t size, std::uint8_t flag, const Bits& bits,
-                     RegisterImage& words) const;
+  KPuschRegisters::Fields registerFields() const;
 
-  std::array<std::ofstream, 37> itsDumpFiles;  // keys 0..32; the last four have no key
-  DumpTable itsDumpTable;
+  DumpRegistry itsDumps;
+  KChannelDeinterleaver itsDeinterleaver;
   KCRCGenerator itsCRCGenerator;
   KLTE_DecoderViterbi itsViterbi;
   KDeSegment3GPPLTE itsDeSegment;
@@ -207,15 +206,7 @@ class KLTE_PUSCH_Decoding {
   KLTE_CQI_Decoding itsCQIDecoder;
   KQuantized itsLLRFormat;
   std::uint32_t itsNumColumns = 14;  // Cmux: 12 normal, 10 extended cyclic prefix
-  std::uint32_t itsNumRows = 0;      // R'mux, written by each deinterleave
   std::uint32_t itsTurboFlush = 0;
-  // No operation changes these: data, CQI, ACK and RI are always enabled, and what is really
-  // present follows from the sizes.
-  bool itsSCHEnabled = true;
-  bool itsDataEnabled = true;
-  bool itsCQIEnabled = true;
-  bool itsRIEnabled = true;
-  bool itsACKEnabled = true;
   bool itsHFC = false;
   std::string itsLengthOption;           // register options: "LONG" / "SHORT"
   std::string itsIdOption;               // "USERID" / "SFRMID" / "CBID"
@@ -232,7 +223,6 @@ class KLTE_PUSCH_Decoding {
     std::vector<Streams> harqBlocks, dematched, combined;
     std::vector<Bits> decoded, stripped;
     Bits tbWithCrc;
-    std::vector<std::uint8_t> cellMarks;
   };
   Workspace itsWork;
   CallBuffers itsCallBuffers;

@@ -180,6 +180,23 @@ TEST(ControlChannel, EveryStatusCodeWithItsLines) {
        "ERROR:decoder:Insufficient allocated space for CCH Data output array"},
       {[](C&, S&, O& o, U&) { o->max_CCH_ACK_out_size = 0; }, 702,
        "ERROR:decoder:Insufficient allocated space for CCH ACK Data output array"},
+      // A null output array hides no other failure: each keeps its own code.
+      {[](C& c, S&, O& o, U&) {
+         c.control = {12, 1, 2, 0, 0}, o->CCH_data_out = o->CCH_ACK_out = nullptr;
+       },
+       506,
+       "../s/KLTE_PUCCH_Decoding(#)Error:CCH CQI+ACK max 13 bits. \n"
+       "Error: UNABLE TO SET CCH PARAMETERS"},
+      {[](C& c, S&, O& o, U&) {
+         c.llr.push_back(1), o->max_CCH_data_out_size = 0, o->CCH_data_out = nullptr;
+       },
+       600,
+       "../s/KLTE_PUCCH_Decoding(#)INCORRECT TB SIZE. size=22 "
+       "tbCRC.size()+itsRateDematch.getACKsize()=21\nError: Could not decode CCH"},
+      {[](C&, S&, O& o, U&) { o->max_CCH_data_out_size = 0, o->CCH_data_out = nullptr; }, 701,
+       "ERROR:decoder:Insufficient allocated space for CCH Data output array"},
+      {[](C&, S&, O& o, U&) { o->max_CCH_ACK_out_size = 0, o->CCH_ACK_out = nullptr; }, 702,
+       "ERROR:decoder:Insufficient allocated space for CCH ACK Data output array"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.status);
@@ -231,6 +248,7 @@ TEST(ControlChannel, UncacheableInputIsOutOfMemory) {
   call.llr.assign(22, 0);
   call.control = {13, 0, 2, 0, 0};
   const vexlon_ip_brannoc_CCH_inputs inputs{call.llr.data(), 0xFFFFFFFFu, call.control};
+  call.outputs.CCH_data_out = call.outputs.CCH_ACK_out = nullptr;  // not due: no 509, 510
   rlimit saved{};
   const bool limited = sizeof(void*) == 8 && getrlimit(RLIMIT_AS, &saved) == 0;
   if (limited) {
@@ -325,6 +343,53 @@ TEST(DumpFiles, SwitchRefusalsAndFailedOpens) {
   EXPECT_EQ(IUO_set_debugfn_state(instance.get(), 0, 0, nullptr, 0), 1u);
   std::filesystem::current_path(here);
   EXPECT_TRUE(std::filesystem::exists(dir.path() / "Output_TB.log"));
+}
+
+// One prefix for both channels: they share the pieces Output_TB (shared key 0, control key 1)
+// and Output_TB_ACK (key 3). A second stream on a file the instance holds is a failed open
+// (the opener's line with its reason, the key's line, the key off) and the file keeps every
+// record of its first stream.
+TEST(DumpFiles, AnInstanceNeverOpensOneFileTwice) {
+  ScratchDir dir;
+  const std::string prefix = dir.prefix() + "both_";
+  Instance instance;
+  instance.dump(1, 1, prefix);
+  instance.dump(3, 0, prefix);
+  CchCall call = transmission({{1, 0, 1, 1}, {1}}, CyclicPrefix::Normal, {});
+  ASSERT_EQ(call.run(instance.get()), 0);
+  const struct {
+    std::uint32_t key, channel;
+    std::string name, keyLine;
+  } refused[] = {
+      {0, 0, prefix + "Output_TB.log", "Error: UNABLE TO open Output SCH_rx_Output_TB"},
+      {0, 0, dir.prefix() + "./both_Output_TB.log",
+       "Error: UNABLE TO open Output SCH_rx_Output_TB"},
+      {3, 1, prefix + "Output_TB_ACK.log",
+       "File: ../s/KLTE_PUCCH_Decoding(333)Error: UNABLE TO open Output CCH_rx_Output_TB_ACK."},
+  };
+  for (const auto& r : refused) {
+    const std::string shownPrefix = r.name.substr(0, r.name.size() - (r.key == 0 ? 13 : 17));
+    std::uint32_t result = 0;
+    expectLines(stderrOf([&] { result = instance.dump(r.key, r.channel, shownPrefix); }),
+                "ERROR:Could not open output file '" + r.name +
+                    "': another dump of this instance writes it\n" + r.keyLine + "*");
+    EXPECT_EQ(result, 1u);
+  }
+  for (int n = 1; n < 1000; ++n) {
+    ASSERT_EQ(call.run(instance.get()), 0);
+  }
+  instance.dump(1, 1, prefix + "again_");  // closes and flushes the control file
+  std::string records;
+  for (int n = 0; n < 1000; ++n) {
+    records += "[OUTPUT_UCI_CQI]\n[ length: 4]\n" + std::string(19, ' ') + "1\n" +
+               std::string(19, ' ') + "0\n" + std::string(19, ' ') + "1\n" + std::string(19, ' ') +
+               "1\n";
+  }
+  EXPECT_EQ(fileText(prefix + "Output_TB.log"), records);
+  EXPECT_EQ(fileText(prefix + "Output_TB_ACK.log"), "");  // no shared-channel decode ran
+  // The file once given up may be taken by the other channel; the same key may reopen its own.
+  EXPECT_EQ(stderrOf([&] { instance.dump(0, 0, prefix); }), "");
+  EXPECT_EQ(stderrOf([&] { instance.dump(3, 0, prefix); }), "");
 }
 
 // Two instances decoding at once in two threads give what one thread gives.

@@ -1,8 +1,12 @@
 // The C interface's generics: the check that create_state runs first, with its four
-// messages in their order, and the shared-channel call without a state.
+// messages in their order, the shared-channel call without a state, and the line numbers of
+// the interface's lines.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <regex>
 #include <string>
+#include <vector>
 
 #include "DecoderTestSupport.h"
 
@@ -46,6 +50,42 @@ TEST(Interface, SharedChannelCallRefusesANullState) {
       stderrOf([] { EXPECT_EQ(vexlon_ip_brannoc_SCH_bitacc_simulate(nullptr, {}, nullptr), 101); }),
       "File: ../s/brannoc_bitacc_cmodel.cpp(#)ERROR:decoder:Simulate called with null "
       "state structure\n");
+}
+
+// The interface's lines carry the first line of their reporting statement: every __LINE__ of
+// the interface file opens its statement, and lines printed by failing calls point there.
+TEST(Interface, LinesNameTheFirstLineOfTheirReportingStatement) {
+  std::ifstream file(BRANNOC_SOURCE_DIR "/s/brannoc_bitacc_cmodel.cpp");
+  std::vector<std::string> source;
+  for (std::string line; std::getline(file, line);) {
+    source.push_back(line);
+  }
+  ASSERT_GT(source.size(), 100u);
+  const std::regex opens(R"((errorLineFile\(kSource, |fail\()__LINE__)");
+  int reporting = 0;
+  for (std::size_t n = 0; n < source.size(); ++n) {
+    if (source[n].find("__LINE__") != std::string::npos &&
+        source[n].find("//") == std::string::npos) {
+      EXPECT_TRUE(std::regex_search(source[n], opens)) << "line " << n + 1 << ": " << source[n];
+      ++reporting;
+    }
+  }
+  EXPECT_GT(reporting, 20);
+  vexlon_ip_brannoc_CCH_outputs out{};
+  const std::string printed[] = {
+      stderrOf([] { vexlon_ip_brannoc_SCH_bitacc_simulate(nullptr, {}, nullptr); }),
+      stderrOf([&] { vexlon_ip_brannoc_CCH_bitacc_simulate(Instance().get(), {}, &out); }),
+      stderrOf([] {
+        Instance({2, 1, 36864, 0});
+      }),
+  };
+  for (const std::string& err : printed) {
+    std::smatch number;
+    ASSERT_TRUE(std::regex_search(err, number, std::regex(R"(cmodel\.cpp\((\d+)\))"))) << err;
+    const std::size_t line = std::stoul(number[1]);
+    ASSERT_LE(line, source.size());
+    EXPECT_TRUE(std::regex_search(source[line - 1], opens)) << err << source[line - 1];
+  }
 }
 
 }  // namespace

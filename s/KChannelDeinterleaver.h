@@ -1,0 +1,34 @@
+// KChannelDeinterleaver: puts the H soft values of one PUSCH transmission back into the
+// channel-interleaver matrix of R'mux rows and Cmux columns (TS 36.212 5.2.2.8 undone), takes
+// the ACK and RI symbols out of their columns and reads the rest row by row into the
+// CQI-and-data stream (ACK positions as 0, RI positions left out).
+#ifndef BRANNOC_KCHANNELDEINTERLEAVER_H
+#define BRANNOC_KCHANNELDEINTERLEAVER_H
+
+#include <cstdint>
+#include <vector>
+
+#include "rateMatchParams.h"
+
+namespace brannoc {
+
+class KChannelDeinterleaver {
+ public:
+  using SoftValues = std::vector<std::int32_t>;
+
+  // params gives H (totalBits), Qm, the cyclic prefix and the ACK and RI soft-value counts;
+  // columns is Cmux. False, after one line, when the sizes do not make a matrix that holds
+  // the ACK and RI fields.
+  bool deinterleave(const SoftValues& input, const rateMatchParams& params, std::uint32_t columns,
+                    SoftValues& cqiData, SoftValues& ri, SoftValues& ack);
+  // R'mux of the last deinterleave that got as far as the matrix (for the control register).
+  std::uint32_t getNumRows() const { return itsNumRows; }
+
+ private:
+  std::uint32_t itsNumRows = 0;
+  std::vector<std::uint8_t> itsCellMarks;  // which cells the ACK and RI symbols took
+};
+
+}  // namespace brannoc
+
+#endif  // BRANNOC_KCHANNELDEINTERLEAVER_H
