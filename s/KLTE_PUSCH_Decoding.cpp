@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <limits>
 #include <string>
 
 #include "errorLine.h"
@@ -234,13 +235,15 @@ void warnIfSaturating(std::span<const std::int32_t> values, std::int64_t minQ, s
   if (gSaturationWarned.load(std::memory_order_relaxed)) {
     return;
   }
-  std::int64_t low = minQ;
-  std::int64_t high = maxQ;
+  // The extremes in the values' own width (no 64-bit compares in the loop of the 32-bit
+  // build), then compared with the format once.
+  std::int32_t low = std::numeric_limits<std::int32_t>::max();
+  std::int32_t high = std::numeric_limits<std::int32_t>::min();
   for (const std::int32_t v : values) {
-    low = std::min<std::int64_t>(low, v);
-    high = std::max<std::int64_t>(high, v);
+    low = std::min(low, v);
+    high = std::max(high, v);
   }
-  if ((low < minQ || high > maxQ) && !gSaturationWarned.exchange(true)) {
+  if (!values.empty() && (low < minQ || high > maxQ) && !gSaturationWarned.exchange(true)) {
     errorLineBare(warning);
   }
 }

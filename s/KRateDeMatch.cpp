@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <limits>
 #include <string_view>
 
 #include "errorLine.h"
@@ -235,14 +236,24 @@ bool KRateDeMatch::rateDematchData(std::span<const std::int32_t> in, Streams& ou
   std::size_t n = static_cast<std::size_t>(
       std::lower_bound(map->position.begin(), map->position.end(), k0) - map->position.begin());
   if (in.size() <= count) {
-    // Each position is met once at most, onto its 0: the sum is the soft value saturated.
-    for (const std::int32_t value : in) {
-      if (n == count) {
-        n = 0;
+    // Each position is met once at most, onto its 0: the sum is the soft value saturated,
+    // in 32-bit arithmetic where the format's bounds fit it (no 64-bit compares in the loop
+    // of the 32-bit build).
+    const auto saturateOnto = [&](auto low, auto high) {
+      for (const std::int32_t value : in) {
+        if (n == count) {
+          n = 0;
+        }
+        const std::uint32_t target = map->target[n++];
+        streams[target >> kStreamShift][target & kIndexMask] =
+            static_cast<std::int32_t>(std::clamp<decltype(low)>(value, low, high));
       }
-      const std::uint32_t target = map->target[n++];
-      streams[target >> kStreamShift][target & kIndexMask] =
-          static_cast<std::int32_t>(std::clamp<std::int64_t>(value, minQ, maxQ));
+    };
+    if (minQ >= std::numeric_limits<std::int32_t>::min() &&
+        maxQ <= std::numeric_limits<std::int32_t>::max()) {
+      saturateOnto(static_cast<std::int32_t>(minQ), static_cast<std::int32_t>(maxQ));
+    } else {
+      saturateOnto(minQ, maxQ);
     }
     return true;
   }
