@@ -1,0 +1,254 @@
+// The segments-across-lanes layout of the vectorised decoder (see VectorDecoder.h): one
+// window per 16-bit lane, each state metric in a register of its own. decodeLaneGroup runs
+// one half-iteration of one lane group; decodeGroupWith decodes a whole group of blocks
+// through it or through the paired recursions (VectorPairedLaneGroup-inl.h), moving the
+// soft values into the lanes and the decisions out. Included once per target by
+// VectorDecoder.cpp.
+#if defined(CORVANE_VECTORLANEGROUP_INL_H_) == defined(HWY_TARGET_TOGGLE)
+#ifdef CORVANE_VECTORLANEGROUP_INL_H_
+#undef CORVANE_VECTORLANEGROUP_INL_H_
+#else
+#define CORVANE_VECTORLANEGROUP_INL_H_
+#endif
+
+#include <hwy/highway.h>
+
+#include <algorithm>
+
+#include "VectorDecoder.h"
+
+HWY_BEFORE_NAMESPACE();
+namespace corvane {
+namespace HWY_NAMESPACE {
+
+namespace hn = hwy::HWY_NAMESPACE;
+
+#if HWY_TARGET != HWY_SCALAR
+
+// One lane group of one half-iteration, lanes = segments: the forward recursion from the
+// alpha metrics in states[0..7] (one row of lanes per state) over `length` steps, storing
+// the alpha of every (2^strideShift)-th step, then the backward recursion from the
+// relabelled beta metrics in states[8..15] with the raw extrinsic value of every step (an
+// alpha not stored is made again from the last stored one). Leaves the reached alpha and
+// (relabelled) beta in states. A stride of 2 halves the store for long windows, which then
+// stays in the cache. The forward recursion also makes each step's Lu, systematic + the a
+// priori value of the other decoder's raw extrinsic value (the exchange of permuteSteps),
+// and stores it in lu; the backward recursion then overwrites those extrinsic values with
+// its own.
+template <class D, class Combine>
+HWY_NOINLINE void decodeLaneGroup(D d, const Combine& combine, const StepSource exchange,
+                                  const APriori aPriori,
+                                  const std::int16_t* HWY_RESTRICT systematic,
+                                  std::int16_t* HWY_RESTRICT lu,
+                                  const std::int16_t* HWY_RESTRICT lp, std::size_t length,
+                                  int strideShift, std::int16_t* HWY_RESTRICT alphaStore,
+                                  std::int16_t* HWY_RESTRICT states,
+                                  std::int16_t* HWY_RESTRICT extrinsic) {
+  using V = decltype(hn::Zero(d));
+  const std::size_t N = hn::Lanes(d);
+  const std::size_t strideMask = (std::size_t{1} << strideShift) - 1;
+  const V zero = hn::Zero(d);
+  V a[kStates], r[kStates];
+  forStates1To7([&](int m) { a[m] = hn::Load(d, states + m * N); });
+  // Each step's Lu is made one step ahead, so that the recursion does not wait for it.
+  const LuOf luFrom{aPriori, systematic};
+  const auto luOf = [&](std::size_t k) {
+    const V g = luFrom(movedStep(d, exchange, k), k * N);
+    hn::Store(g, d, lu + k * N);
+    return g;
+  };
+  V g = luOf(0);
+  for (std::size_t k = 0; k < length; ++k) {
+    prefetchStep(d, exchange, k + kPrefetchDistance, length);
+    if ((k & strideMask) == 0) {
+      std::int16_t* store = alphaStore + (k >> strideShift) * 7 * N;
+      forStates1To7([&](int m) { hn::Store(a[m], d, store + (m - 1) * N); });
+    }
+    const V next = k + 1 < length ? luOf(k + 1) : g;
+    trellisStep(combine, a, zero, g, hn::Load(d, lp + k * N));
+    g = next;
+  }
+  forStates1To7([&](int m) { hn::Store(a[m], d, states + m * N); });
+  forStates1To7([&](int m) { r[m] = hn::Load(d, states + (8 + m) * N); });
+  r[0] = zero;
+  HWY_ALIGN std::int16_t made[7 * 32];  // an alpha not stored, made again
+  for (std::size_t k = length; k-- > 0;) {
+    const std::size_t stored = k & ~strideMask;
+    const std::int16_t* alpha = alphaStore + (stored >> strideShift) * 7 * N;
+    if (stored != k) {
+      forStates1To7([&](int m) { a[m] = hn::Load(d, alpha + (m - 1) * N); });
+      for (std::size_t t = stored; t < k; ++t) {
+        trellisStep(combine, a, zero, hn::Load(d, lu + t * N), hn::Load(d, lp + t * N));
+      }
+      forStates1To7([&](int m) { hn::Store(a[m], d, made + (m - 1) * N); });
+      alpha = made;
+    }
+    const V g = hn::Load(d, lu + k * N);
+    const V p = hn::Load(d, lp + k * N);
+    const auto alphaOf = [&](int m) { return hn::Load(d, alpha + (m - 1) * N); };
+    hn::Store(extrinsicOf(combine, alphaOf, r, p), d, extrinsic + k * N);
+    trellisStepFrom(combine, r, p, g);
+    if (k % kNormalisationPeriod == 0) normalise(r, zero);
+  }
+  normalise(r, zero);
+  forStates1To7([&](int m) { hn::Store(r[m], d, states + (8 + m) * N); });
+}
+
+// Decodes a group in lane groups of d's width; a group that fills at most half of dPaired's
+// lanes runs the paired recursions in dPaired's registers.
+template <class D, class DPaired>
+void decodeGroupWith(D d, DPaired dPaired, VectorWorkspace& work, const CodeBlock* const* blocks,
+                     std::size_t count) {
+  const std::size_t K = blocks[0]->row->K;
+  const std::size_t P = work.processingUnits;
+  const std::size_t N = hn::Lanes(d);
+  const std::size_t S = count * P;
+  const std::size_t laneGroups = (S + N - 1) / N;
+  const std::size_t L = K / P;
+  const std::size_t positions = laneGroups * L * N;
+  const std::uint32_t iterations = blocks[0]->iterations;
+  // The paired recursions store both metrics of every step: only while that fits 1 MiB.
+  const bool paired = laneGroups == 1 && hn::Lanes(dPaired) == 2 * N &&
+                      7 * 2 * N * L * sizeof(std::int16_t) <= (std::size_t{1} << 20);
+  // Every second alpha stored when all would take more than 1 MiB, or 512 KiB in a
+  // 32-lane group, whose steps cost less against their memory traffic (as measured).
+  const std::size_t storeLimit = std::size_t{1} << (N >= 32 ? 19 : 20);
+  const int strideShift = 7 * N * L * sizeof(std::int16_t) > storeLimit ? 1 : 0;
+  if (work.tablesK != K) buildStepTables(work, *blocks[0]->row);
+
+  std::int16_t* sys[2] = {work.systematic[0].get(), work.systematic[1].get()};
+  std::int16_t* par[2] = {work.parity[0].get(), work.parity[1].get()};
+  std::int16_t* lu = work.lu.get();
+  std::int16_t* extrinsic = work.extrinsic.get();
+  // Block b's window w is segment s = b*P + w, in lane s % N of lane group s / N (a lane
+  // group holds N / P whole blocks); lanes without a segment hold zeros. Values move between
+  // the blocks' arrays and the lanes eight segments by eight steps at a time, transposed in
+  // registers (missing segments read zeros and write to a sink), and the last steps one by
+  // one.
+  // The lane-per-window recursions make each step's Lu in the forward recursion (see
+  // decodeLaneGroup), the paired ones in a pass of their own (permuteSteps). The first a
+  // priori values come from zero extrinsic values.
+  if (!paired) std::fill_n(extrinsic, positions, std::int16_t{0});
+  if (S % N != 0) {
+    std::fill_n(sys[0], positions, std::int16_t{0});
+    std::fill_n(par[0], positions, std::int16_t{0});
+    std::fill_n(par[1], positions, std::int16_t{0});
+  }
+  const hn::CappedTag<std::int16_t, 8> d8;
+  using V8 = decltype(hn::Zero(d8));
+  const std::size_t fullRows = L - L % 8;
+  // Into the lanes: d0, d1, d2 of every block, saturated to -128..127.
+  std::int16_t* arrays[3] = {sys[0], par[0], par[1]};
+  for (std::size_t first = 0; first < S; first += 8) {
+    const std::size_t lanes = std::min<std::size_t>(8, S - first);
+    for (int stream = 0; stream < 3; ++stream) {
+      const std::int32_t* source[8];
+      for (std::size_t s = 0; s < 8; ++s) {
+        const CodeBlock& block = *blocks[std::min(first + s, S - 1) / P];
+        const std::int32_t* streams[3] = {block.d0, block.d1, block.d2};
+        source[s] = s < lanes ? streams[stream] + (first + s) % P * L : work.zeros.get();
+      }
+      std::int16_t* out = arrays[stream] + first / N * L * N + first % N;
+      for (std::size_t k = 0; k < fullRows; k += 8) {
+        V8 r[8];
+        forEight([&](int s) { r[s] = loadSoftValues(d8, source[s] + k); });
+        transpose8(d8, r);
+        forEight([&](int t) { hn::StoreU(r[t], d8, out + (k + t) * N); });
+      }
+      for (std::size_t k = fullRows; k < L; ++k) {
+        for (std::size_t s = 0; s < lanes; ++s) out[k * N + s] = softValue(source[s][k]);
+      }
+    }
+  }
+  permuteSteps(d, Unchanged(), work, 1, laneGroups, L, sys[0], sys[1]);
+  const GroupBoundaries ends = startBoundaries(work, blocks, count);
+
+  const APriori aPriori(work);
+  const auto halfIteration = [&](const auto& combine, int decoder) {
+    std::int16_t* states = work.laneStates.get();
+    for (std::size_t group = 0; group < laneGroups; ++group) {
+      for (std::size_t lane = 0; lane < N; ++lane) {
+        const std::size_t s = group * N + lane;
+        const StateMetrics zero{};
+        const StateMetrics& a = s < S ? ends.alphaStart(decoder, s) : zero;
+        const StateMetrics& bt = s < S ? ends.betaEnd(decoder, s) : zero;
+        for (int m = 0; m < kStates; ++m) {
+          states[m * N + lane] = a.m[m];
+          states[(8 + m) * N + lane] = bt.m[kSigma[m]];
+        }
+      }
+      const std::size_t first = group * L * N;
+      if (paired) {
+        decodeLaneGroupPaired(dPaired, combine, lu, par[decoder], L, work.alpha.get(), states,
+                              extrinsic);
+      } else {
+        const StepSource exchange{extrinsic + first, work.sourceStep[decoder].get(),
+                                  work.lanePattern[decoder].get(), P > 1};
+        decodeLaneGroup(d, combine, exchange, aPriori, sys[decoder] + first, lu + first,
+                        par[decoder] + first, L, strideShift, work.alpha.get(), states,
+                        extrinsic + first);
+      }
+      for (std::size_t lane = 0; lane < N && group * N + lane < S; ++lane) {
+        StateMetrics alphaEnd, betaStart;
+        for (int m = 0; m < kStates; ++m) {
+          alphaEnd.m[m] = states[m * N + lane];
+          betaStart.m[kSigma[m]] = states[(8 + m) * N + lane];
+        }
+        ends.reached(decoder, group * N + lane, alphaEnd, betaStart);
+      }
+    }
+    ends.keep(decoder);
+  };
+  const auto toDecoder = [&](int decoder) {
+    if (paired)
+      permuteSteps(d, LuOf{aPriori, sys[decoder]}, work, decoder, laneGroups, L, extrinsic, lu);
+  };
+  const auto iterate = [&](const auto& combine) {
+    std::copy_n(sys[0], positions, lu);
+    for (std::uint32_t iteration = 0; iteration < iterations; ++iteration) {
+      halfIteration(combine, 0);
+      toDecoder(1);
+      halfIteration(combine, 1);
+      if (iteration + 1 < iterations) toDecoder(0);
+    }
+  };
+  if (work.algorithm == Algorithm::LogMap) {
+    iterate(LogMapCombine{&work});
+  } else {
+    iterate(MaxCombine{});
+  }
+  // A posteriori value = systematic + a priori + unscaled extrinsic; the decisions go into
+  // natural order in lu, then out of the lanes.
+  for (std::size_t j = 0; j < positions; j += N) {
+    hn::Store(hn::Add(hn::Load(d, lu + j), hn::Load(d, extrinsic + j)), d, extrinsic + j);
+  }
+  permuteSteps(d, Decision(), work, 0, laneGroups, L, extrinsic, lu);
+  const hn::Rebind<std::uint8_t, decltype(d8)> bytes8;
+  for (std::size_t first = 0; first < S; first += 8) {
+    const std::size_t lanes = std::min<std::size_t>(8, S - first);
+    std::uint8_t* target[8];
+    for (std::size_t s = 0; s < 8; ++s) {
+      target[s] = s < lanes ? blocks[(first + s) / P]->bits + (first + s) % P * L : work.sink.get();
+    }
+    const std::int16_t* in = lu + first / N * L * N + first % N;
+    for (std::size_t k = 0; k < fullRows; k += 8) {
+      V8 r[8];
+      forEight([&](int t) { r[t] = hn::LoadU(d8, in + (k + t) * N); });
+      transpose8(d8, r);
+      forEight([&](int s) { hn::StoreU(hn::DemoteTo(bytes8, r[s]), bytes8, target[s] + k); });
+    }
+    for (std::size_t k = fullRows; k < L; ++k) {
+      for (std::size_t s = 0; s < lanes; ++s) {
+        target[s][k] = static_cast<std::uint8_t>(in[k * N + s]);
+      }
+    }
+  }
+}
+
+#endif  // HWY_TARGET != HWY_SCALAR
+
+}  // namespace HWY_NAMESPACE
+}  // namespace corvane
+HWY_AFTER_NAMESPACE();
+
+#endif  // CORVANE_VECTORLANEGROUP_INL_H_
