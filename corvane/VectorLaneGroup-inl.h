@@ -94,6 +94,105 @@ HWY_NOINLINE void decodeLaneGroup(D d, const Combine& combine, const StepSource 
   forStates1To7([&](int m) { hn::Store(r[m], d, states + (8 + m) * N); });
 }
 
+// Block b's window w is segment s = b*P + w, in lane s % N of lane group s / N (a lane
+// group holds N / P whole blocks); lanes without a segment hold zeros. Values move between
+// the blocks' arrays and the lanes eight segments by eight steps at a time, transposed in
+// registers (missing segments read zeros and write to a sink), and the last steps one by
+// one.
+//
+// Into the lanes of S segments of L steps, lane groups N wide: d0, d1, d2 of every block,
+// saturated to -128..127, into arrays[0..2].
+inline void softValuesIntoLanes(const VectorWorkspace& work, const CodeBlock* const* blocks,
+                                std::size_t S, std::size_t N, std::size_t L,
+                                std::int16_t* const (&arrays)[3]) {
+  const std::size_t P = work.processingUnits;
+  const hn::CappedTag<std::int16_t, 8> d8;
+  using V8 = decltype(hn::Zero(d8));
+  const std::size_t fullRows = L - L % 8;
+  for (std::size_t first = 0; first < S; first += 8) {
+    const std::size_t lanes = std::min<std::size_t>(8, S - first);
+    for (int stream = 0; stream < 3; ++stream) {
+      const std::int32_t* source[8];
+      for (std::size_t s = 0; s < 8; ++s) {
+        const CodeBlock& block = *blocks[std::min(first + s, S - 1) / P];
+        const std::int32_t* streams[3] = {block.d0, block.d1, block.d2};
+        source[s] = s < lanes ? streams[stream] + (first + s) % P * L : work.zeros.get();
+      }
+      std::int16_t* out = arrays[stream] + first / N * L * N + first % N;
+      for (std::size_t k = 0; k < fullRows; k += 8) {
+        V8 r[8];
+        forEight([&](int s) { r[s] = loadSoftValues(d8, source[s] + k); });
+        transpose8(d8, r);
+        forEight([&](int t) { hn::StoreU(r[t], d8, out + (k + t) * N); });
+      }
+      for (std::size_t k = fullRows; k < L; ++k) {
+        for (std::size_t s = 0; s < lanes; ++s) out[k * N + s] = softValue(source[s][k]);
+      }
+    }
+  }
+}
+
+// Out of the lanes: the decisions in natural order (lu) into the blocks' bits.
+inline void decisionsOutOfLanes(const VectorWorkspace& work, const CodeBlock* const* blocks,
+                                std::size_t S, std::size_t N, std::size_t L,
+                                const std::int16_t* lu) {
+  const std::size_t P = work.processingUnits;
+  const hn::CappedTag<std::int16_t, 8> d8;
+  using V8 = decltype(hn::Zero(d8));
+  const std::size_t fullRows = L - L % 8;
+  const hn::Rebind<std::uint8_t, decltype(d8)> bytes8;
+  for (std::size_t first = 0; first < S; first += 8) {
+    const std::size_t lanes = std::min<std::size_t>(8, S - first);
+    std::uint8_t* target[8];
+    for (std::size_t s = 0; s < 8; ++s) {
+      target[s] = s < lanes ? blocks[(first + s) / P]->bits + (first + s) % P * L : work.sink.get();
+    }
+    const std::int16_t* in = lu + first / N * L * N + first % N;
+    for (std::size_t k = 0; k < fullRows; k += 8) {
+      V8 r[8];
+      forEight([&](int t) { r[t] = hn::LoadU(d8, in + (k + t) * N); });
+      transpose8(d8, r);
+      forEight([&](int s) { hn::StoreU(hn::DemoteTo(bytes8, r[s]), bytes8, target[s] + k); });
+    }
+    for (std::size_t k = fullRows; k < L; ++k) {
+      for (std::size_t s = 0; s < lanes; ++s) {
+        target[s][k] = static_cast<std::uint8_t>(in[k * N + s]);
+      }
+    }
+  }
+}
+
+// The metrics lane group `group` starts from, one row of N lanes per state: alpha in rows
+// 0..7, relabelled beta in rows 8..15, zeros in lanes without a segment.
+inline void startLaneStates(const GroupBoundaries& ends, int decoder, std::size_t group,
+                            std::size_t N, std::int16_t* states) {
+  const std::size_t S = ends.S;
+  for (std::size_t lane = 0; lane < N; ++lane) {
+    const std::size_t s = group * N + lane;
+    const StateMetrics zero{};
+    const StateMetrics& a = s < S ? ends.alphaStart(decoder, s) : zero;
+    const StateMetrics& bt = s < S ? ends.betaEnd(decoder, s) : zero;
+    for (int m = 0; m < kStates; ++m) {
+      states[m * N + lane] = a.m[m];
+      states[(8 + m) * N + lane] = bt.m[kSigma[m]];
+    }
+  }
+}
+
+// The metrics lane group `group` reached, handed to ends.
+inline void reachedLaneStates(const GroupBoundaries& ends, int decoder, std::size_t group,
+                              std::size_t N, const std::int16_t* states) {
+  const std::size_t S = ends.S;
+  for (std::size_t lane = 0; lane < N && group * N + lane < S; ++lane) {
+    StateMetrics alphaEnd, betaStart;
+    for (int m = 0; m < kStates; ++m) {
+      alphaEnd.m[m] = states[m * N + lane];
+      betaStart.m[kSigma[m]] = states[(8 + m) * N + lane];
+    }
+    ends.reached(decoder, group * N + lane, alphaEnd, betaStart);
+  }
+}
+
 // Decodes a group in lane groups of d's width; a group that fills at most half of dPaired's
 // lanes runs the paired recursions in dPaired's registers.
 template <class D, class DPaired>
@@ -120,11 +219,7 @@ void decodeGroupWith(D d, DPaired dPaired, VectorWorkspace& work, const CodeBloc
   std::int16_t* par[2] = {work.parity[0].get(), work.parity[1].get()};
   std::int16_t* lu = work.lu.get();
   std::int16_t* extrinsic = work.extrinsic.get();
-  // Block b's window w is segment s = b*P + w, in lane s % N of lane group s / N (a lane
-  // group holds N / P whole blocks); lanes without a segment hold zeros. Values move between
-  // the blocks' arrays and the lanes eight segments by eight steps at a time, transposed in
-  // registers (missing segments read zeros and write to a sink), and the last steps one by
-  // one.
+  // The layout of softValuesIntoLanes.
   // The lane-per-window recursions make each step's Lu in the forward recursion (see
   // decodeLaneGroup), the paired ones in a pass of their own (permuteSteps). The first a
   // priori values come from zero extrinsic values.
@@ -134,32 +229,7 @@ void decodeGroupWith(D d, DPaired dPaired, VectorWorkspace& work, const CodeBloc
     std::fill_n(par[0], positions, std::int16_t{0});
     std::fill_n(par[1], positions, std::int16_t{0});
   }
-  const hn::CappedTag<std::int16_t, 8> d8;
-  using V8 = decltype(hn::Zero(d8));
-  const std::size_t fullRows = L - L % 8;
-  // Into the lanes: d0, d1, d2 of every block, saturated to -128..127.
-  std::int16_t* arrays[3] = {sys[0], par[0], par[1]};
-  for (std::size_t first = 0; first < S; first += 8) {
-    const std::size_t lanes = std::min<std::size_t>(8, S - first);
-    for (int stream = 0; stream < 3; ++stream) {
-      const std::int32_t* source[8];
-      for (std::size_t s = 0; s < 8; ++s) {
-        const CodeBlock& block = *blocks[std::min(first + s, S - 1) / P];
-        const std::int32_t* streams[3] = {block.d0, block.d1, block.d2};
-        source[s] = s < lanes ? streams[stream] + (first + s) % P * L : work.zeros.get();
-      }
-      std::int16_t* out = arrays[stream] + first / N * L * N + first % N;
-      for (std::size_t k = 0; k < fullRows; k += 8) {
-        V8 r[8];
-        forEight([&](int s) { r[s] = loadSoftValues(d8, source[s] + k); });
-        transpose8(d8, r);
-        forEight([&](int t) { hn::StoreU(r[t], d8, out + (k + t) * N); });
-      }
-      for (std::size_t k = fullRows; k < L; ++k) {
-        for (std::size_t s = 0; s < lanes; ++s) out[k * N + s] = softValue(source[s][k]);
-      }
-    }
-  }
+  softValuesIntoLanes(work, blocks, S, N, L, {sys[0], par[0], par[1]});
   permuteSteps(d, Unchanged(), work, 1, laneGroups, L, sys[0], sys[1]);
   const GroupBoundaries ends = startBoundaries(work, blocks, count);
 
@@ -167,16 +237,7 @@ void decodeGroupWith(D d, DPaired dPaired, VectorWorkspace& work, const CodeBloc
   const auto halfIteration = [&](const auto& combine, int decoder) {
     std::int16_t* states = work.laneStates.get();
     for (std::size_t group = 0; group < laneGroups; ++group) {
-      for (std::size_t lane = 0; lane < N; ++lane) {
-        const std::size_t s = group * N + lane;
-        const StateMetrics zero{};
-        const StateMetrics& a = s < S ? ends.alphaStart(decoder, s) : zero;
-        const StateMetrics& bt = s < S ? ends.betaEnd(decoder, s) : zero;
-        for (int m = 0; m < kStates; ++m) {
-          states[m * N + lane] = a.m[m];
-          states[(8 + m) * N + lane] = bt.m[kSigma[m]];
-        }
-      }
+      startLaneStates(ends, decoder, group, N, states);
       const std::size_t first = group * L * N;
       if (paired) {
         decodeLaneGroupPaired(dPaired, combine, lu, par[decoder], L, work.alpha.get(), states,
@@ -188,14 +249,7 @@ void decodeGroupWith(D d, DPaired dPaired, VectorWorkspace& work, const CodeBloc
                         par[decoder] + first, L, strideShift, work.alpha.get(), states,
                         extrinsic + first);
       }
-      for (std::size_t lane = 0; lane < N && group * N + lane < S; ++lane) {
-        StateMetrics alphaEnd, betaStart;
-        for (int m = 0; m < kStates; ++m) {
-          alphaEnd.m[m] = states[m * N + lane];
-          betaStart.m[kSigma[m]] = states[(8 + m) * N + lane];
-        }
-        ends.reached(decoder, group * N + lane, alphaEnd, betaStart);
-      }
+      reachedLaneStates(ends, decoder, group, N, states);
     }
     ends.keep(decoder);
   };
@@ -223,26 +277,7 @@ void decodeGroupWith(D d, DPaired dPaired, VectorWorkspace& work, const CodeBloc
     hn::Store(hn::Add(hn::Load(d, lu + j), hn::Load(d, extrinsic + j)), d, extrinsic + j);
   }
   permuteSteps(d, Decision(), work, 0, laneGroups, L, extrinsic, lu);
-  const hn::Rebind<std::uint8_t, decltype(d8)> bytes8;
-  for (std::size_t first = 0; first < S; first += 8) {
-    const std::size_t lanes = std::min<std::size_t>(8, S - first);
-    std::uint8_t* target[8];
-    for (std::size_t s = 0; s < 8; ++s) {
-      target[s] = s < lanes ? blocks[(first + s) / P]->bits + (first + s) % P * L : work.sink.get();
-    }
-    const std::int16_t* in = lu + first / N * L * N + first % N;
-    for (std::size_t k = 0; k < fullRows; k += 8) {
-      V8 r[8];
-      forEight([&](int t) { r[t] = hn::LoadU(d8, in + (k + t) * N); });
-      transpose8(d8, r);
-      forEight([&](int s) { hn::StoreU(hn::DemoteTo(bytes8, r[s]), bytes8, target[s] + k); });
-    }
-    for (std::size_t k = fullRows; k < L; ++k) {
-      for (std::size_t s = 0; s < lanes; ++s) {
-        target[s][k] = static_cast<std::uint8_t>(in[k * N + s]);
-      }
-    }
-  }
+  decisionsOutOfLanes(work, blocks, S, N, L, lu);
 }
 
 #endif  // HWY_TARGET != HWY_SCALAR

@@ -115,6 +115,65 @@ HWY_INLINE auto loadBlockDup(DH dh, const std::int16_t* p) {
   }
 }
 
+// The accumulated differences of the last times, stored as `values` (G registers of kLanes
+// lanes), time `last` in lane 0 of each block: the forward blocks hold steps last, last-1,
+// ..., the backward blocks L-1-last, L-last, .... The block of segment s's forward or
+// backward recursion:
+template <std::size_t kLanes>
+HWY_INLINE const std::int16_t* stateLaneBlock(const std::int16_t* values, bool forward,
+                                              std::size_t s) {
+  constexpr std::size_t kWindows = kLanes / 16;  // per register
+  return values + s / kWindows * kLanes + ((forward ? 0 : kWindows) + s % kWindows) * 8;
+}
+
+// The raw extrinsic values of the last eight times from values, less the Lu of lu.
+template <std::size_t kLanes>
+HWY_INLINE void extrinsicOfEightTimes(const std::int16_t* values, std::size_t last, std::size_t L,
+                                      std::size_t S, const std::int16_t* HWY_RESTRICT lu,
+                                      std::int16_t* HWY_RESTRICT extrinsic) {
+  const hn::CappedTag<std::int16_t, 8> d8;
+  const auto blockOf = [&](bool forward, std::size_t s) {
+    return stateLaneBlock<kLanes>(values, forward, s);
+  };
+  for (int side = 0; side < 2; ++side) {
+    const bool forward = side == 0;
+    // Steps firstStep..firstStep+7, in order.
+    const std::size_t firstStep = forward ? last - 7 : L - 1 - last;
+    auto v0 = hn::Load(d8, blockOf(forward, 0));
+    auto v1 = hn::Load(d8, blockOf(forward, S - 1));
+    if (forward) {
+      v0 = hn::Reverse(d8, v0);
+      v1 = hn::Reverse(d8, v1);
+    }
+    std::int16_t* out = extrinsic + firstStep * S;
+    const std::int16_t* lus = lu + firstStep * S;
+    if (S == 1) {
+      hn::StoreU(hn::Sub(v0, hn::LoadU(d8, lus)), d8, out);
+    } else {
+      hn::StoreU(hn::Sub(hn::InterleaveLower(d8, v0, v1), hn::LoadU(d8, lus)), d8, out);
+      hn::StoreU(hn::Sub(hn::InterleaveUpper(d8, v0, v1), hn::LoadU(d8, lus + 8)), d8, out + 8);
+    }
+  }
+}
+
+// The same for the last `count` times.
+template <std::size_t kLanes>
+inline void extrinsicOfTimes(const std::int16_t* values, std::size_t last, std::size_t count,
+                             std::size_t L, std::size_t S, const std::int16_t* HWY_RESTRICT lu,
+                             std::int16_t* HWY_RESTRICT extrinsic) {
+  const auto blockOf = [&](bool forward, std::size_t s) {
+    return stateLaneBlock<kLanes>(values, forward, s);
+  };
+  for (std::size_t s = 0; s < S; ++s) {
+    for (std::size_t i = 0; i < count; ++i) {
+      const std::size_t forward = (last - i) * S + s;
+      const std::size_t backward = (L - 1 - (last - i)) * S + s;
+      extrinsic[forward] = static_cast<std::int16_t>(blockOf(true, s)[i] - lu[forward]);
+      extrinsic[backward] = static_cast<std::int16_t>(blockOf(false, s)[i] - lu[backward]);
+    }
+  }
+}
+
 // The recursions of S windows of length L (a multiple of 4: K is a multiple of 8 and P at
 // most 2) in G registers of d, from the quads of every step; rows takes the metrics stored
 // over the first L/2 times; metrics holds the G registers' starting metrics and takes the
@@ -128,7 +187,6 @@ HWY_NOINLINE void decodeStateLanes(D d, const Combine& combine,
                                    std::int16_t* HWY_RESTRICT extrinsic) {
   using V = decltype(hn::Zero(d));
   const hn::Half<D> dh;
-  const hn::CappedTag<std::int16_t, 8> d8;
   constexpr std::size_t kLanes = hn::MaxLanes(D());
   constexpr std::size_t kWindows = kLanes / 16;  // per register
   const V x = stateLaneIndices(d, &StateLaneTable::x);
@@ -172,44 +230,14 @@ HWY_NOINLINE void decodeStateLanes(D d, const Combine& combine,
       m[g] = combine.one(sx, sy);
     });
   };
-  // The values of the last `count` times (time `last` in lane 0 of each block): the
-  // forward blocks hold steps last, last-1, ..., the backward blocks L-1-last, L-last, ....
   HWY_ALIGN std::int16_t values[G * kLanes];
-  const auto blockOf = [&](bool forward, std::size_t s) {
-    return values + s / kWindows * kLanes + ((forward ? 0 : kWindows) + s % kWindows) * 8;
-  };
   const auto flush = [&](std::size_t last) CORVANE_INLINE_LAMBDA {
     for (std::size_t g = 0; g < G; ++g) hn::Store(accumulated[g], d, values + g * kLanes);
-    for (int side = 0; side < 2; ++side) {
-      const bool forward = side == 0;
-      // Steps firstStep..firstStep+7, in order.
-      const std::size_t firstStep = forward ? last - 7 : L - 1 - last;
-      auto v0 = hn::Load(d8, blockOf(forward, 0));
-      auto v1 = hn::Load(d8, blockOf(forward, S - 1));
-      if (forward) {
-        v0 = hn::Reverse(d8, v0);
-        v1 = hn::Reverse(d8, v1);
-      }
-      std::int16_t* out = extrinsic + firstStep * S;
-      const std::int16_t* lus = lu + firstStep * S;
-      if (S == 1) {
-        hn::StoreU(hn::Sub(v0, hn::LoadU(d8, lus)), d8, out);
-      } else {
-        hn::StoreU(hn::Sub(hn::InterleaveLower(d8, v0, v1), hn::LoadU(d8, lus)), d8, out);
-        hn::StoreU(hn::Sub(hn::InterleaveUpper(d8, v0, v1), hn::LoadU(d8, lus + 8)), d8, out + 8);
-      }
-    }
+    extrinsicOfEightTimes<kLanes>(values, last, L, S, lu, extrinsic);
   };
   const auto flushPartly = [&](std::size_t last, std::size_t count) {
     for (std::size_t g = 0; g < G; ++g) hn::Store(accumulated[g], d, values + g * kLanes);
-    for (std::size_t s = 0; s < S; ++s) {
-      for (std::size_t i = 0; i < count; ++i) {
-        const std::size_t forward = (last - i) * S + s;
-        const std::size_t backward = (L - 1 - (last - i)) * S + s;
-        extrinsic[forward] = static_cast<std::int16_t>(blockOf(true, s)[i] - lu[forward]);
-        extrinsic[backward] = static_cast<std::int16_t>(blockOf(false, s)[i] - lu[backward]);
-      }
-    }
+    extrinsicOfTimes<kLanes>(values, last, count, L, S, lu, extrinsic);
   };
   const std::true_type yes;
   const std::false_type no;
@@ -286,24 +314,12 @@ HWY_NOINLINE void permuteRows(Output output, const VectorWorkspace& work, int to
   }
 }
 
-// Decodes a group of S = 1 or 2 segments with the states across the lanes, in the widest
-// registers their 2S recursions fill.
-template <class Combine>
-void decodeStateLaneGroup(const Combine& combine, VectorWorkspace& work,
-                          const CodeBlock* const* blocks, std::size_t count) {
-  const std::size_t K = blocks[0]->row->K;
+// Into rows of S = 1 or 2 lanes (step k of segment s at k*S + s): d0, d1, d2 of every
+// segment, saturated to -128..127, into arrays[0..2].
+inline void softValuesIntoRows(const VectorWorkspace& work, const CodeBlock* const* blocks,
+                               std::size_t S, std::size_t L, std::int16_t* const (&arrays)[3]) {
   const std::size_t P = work.processingUnits;
-  const std::size_t S = count * P;
-  const std::size_t L = K / P;
-  const std::size_t positions = L * S;
-  if (work.tablesK != K) buildStepTables(work, *blocks[0]->row);
-  std::int16_t* sys[2] = {work.systematic[0].get(), work.systematic[1].get()};
-  std::int16_t* par[2] = {work.parity[0].get(), work.parity[1].get()};
-  std::int16_t* lu = work.lu.get();
-  std::int16_t* extrinsic = work.extrinsic.get();
-  // Into rows of S lanes: d0, d1, d2 of every segment, saturated to -128..127.
   const hn::CappedTag<std::int16_t, 8> d8;
-  std::int16_t* arrays[3] = {sys[0], par[0], par[1]};
   for (int stream = 0; stream < 3; ++stream) {
     const std::int32_t* in[2];
     for (std::size_t s = 0; s < S; ++s) {
@@ -327,6 +343,53 @@ void decodeStateLaneGroup(const Combine& combine, VectorWorkspace& work,
       for (std::size_t s = 0; s < S; ++s) out[k * S + s] = softValue(in[s][k]);
     }
   }
+}
+
+// Out of the rows: the decisions in natural order (lu) into the blocks' bits.
+inline void decisionsOutOfRows(const VectorWorkspace& work, const CodeBlock* const* blocks,
+                               std::size_t S, std::size_t L, const std::int16_t* lu) {
+  const std::size_t P = work.processingUnits;
+  const hn::CappedTag<std::int16_t, 8> d8;
+  const hn::CappedTag<std::int16_t, 16> narrow;
+  std::uint8_t* target[2];
+  for (std::size_t s = 0; s < S; ++s) target[s] = blocks[s / P]->bits + s % P * L;
+  const hn::Rebind<std::uint8_t, decltype(narrow)> bytes16;
+  const hn::Repartition<std::uint8_t, decltype(d8)> bytes8;
+  HWY_ALIGN static constexpr std::uint8_t kEvenOdd[16] = {0, 2, 4, 6, 8, 10, 12, 14,
+                                                          1, 3, 5, 7, 9, 11, 13, 15};
+  std::size_t k = 0;
+  for (; k + 8 <= L; k += 8) {
+    const auto bits = hn::DemoteTo(bytes16, hn::LoadU(narrow, lu + S * k));  // 8 * S
+    if (S == 1) {
+      hn::StoreU(hn::LowerHalf(bits), hn::Rebind<std::uint8_t, decltype(d8)>(), target[0] + k);
+    } else {
+      const auto split = hn::TableLookupBytes(bits, hn::Load(bytes8, kEvenOdd));
+      hn::StoreU(hn::LowerHalf(split), hn::Rebind<std::uint8_t, decltype(d8)>(), target[0] + k);
+      hn::StoreU(hn::UpperHalf(hn::Rebind<std::uint8_t, decltype(d8)>(), split),
+                 hn::Rebind<std::uint8_t, decltype(d8)>(), target[1] + k);
+    }
+  }
+  for (; k < L; ++k) {
+    for (std::size_t s = 0; s < S; ++s) target[s][k] = static_cast<std::uint8_t>(lu[S * k + s]);
+  }
+}
+
+// Decodes a group of S = 1 or 2 segments with the states across the lanes, in the widest
+// registers their 2S recursions fill.
+template <class Combine>
+void decodeStateLaneGroup(const Combine& combine, VectorWorkspace& work,
+                          const CodeBlock* const* blocks, std::size_t count) {
+  const std::size_t K = blocks[0]->row->K;
+  const std::size_t P = work.processingUnits;
+  const std::size_t S = count * P;
+  const std::size_t L = K / P;
+  const std::size_t positions = L * S;
+  if (work.tablesK != K) buildStepTables(work, *blocks[0]->row);
+  std::int16_t* sys[2] = {work.systematic[0].get(), work.systematic[1].get()};
+  std::int16_t* par[2] = {work.parity[0].get(), work.parity[1].get()};
+  std::int16_t* lu = work.lu.get();
+  std::int16_t* extrinsic = work.extrinsic.get();
+  softValuesIntoRows(work, blocks, S, L, {sys[0], par[0], par[1]});
   permuteRows(Unchanged(), work, 1, L, S, sys[0], sys[1]);
   const GroupBoundaries ends = startBoundaries(work, blocks, count);
 
@@ -385,27 +448,7 @@ void decodeStateLaneGroup(const Combine& combine, VectorWorkspace& work,
     hn::Store(hn::Add(hn::Load(wide, lu + j), hn::Load(wide, extrinsic + j)), wide, extrinsic + j);
   }
   permuteRows(Decision(), work, 0, L, S, extrinsic, lu);
-  std::uint8_t* target[2];
-  for (std::size_t s = 0; s < S; ++s) target[s] = blocks[s / P]->bits + s % P * L;
-  const hn::Rebind<std::uint8_t, decltype(narrow)> bytes16;
-  const hn::Repartition<std::uint8_t, decltype(d8)> bytes8;
-  HWY_ALIGN static constexpr std::uint8_t kEvenOdd[16] = {0, 2, 4, 6, 8, 10, 12, 14,
-                                                          1, 3, 5, 7, 9, 11, 13, 15};
-  std::size_t k = 0;
-  for (; k + 8 <= L; k += 8) {
-    const auto bits = hn::DemoteTo(bytes16, hn::LoadU(narrow, lu + S * k));  // 8 * S
-    if (S == 1) {
-      hn::StoreU(hn::LowerHalf(bits), hn::Rebind<std::uint8_t, decltype(d8)>(), target[0] + k);
-    } else {
-      const auto split = hn::TableLookupBytes(bits, hn::Load(bytes8, kEvenOdd));
-      hn::StoreU(hn::LowerHalf(split), hn::Rebind<std::uint8_t, decltype(d8)>(), target[0] + k);
-      hn::StoreU(hn::UpperHalf(hn::Rebind<std::uint8_t, decltype(d8)>(), split),
-                 hn::Rebind<std::uint8_t, decltype(d8)>(), target[1] + k);
-    }
-  }
-  for (; k < L; ++k) {
-    for (std::size_t s = 0; s < S; ++s) target[s][k] = static_cast<std::uint8_t>(lu[S * k + s]);
-  }
+  decisionsOutOfRows(work, blocks, S, L, lu);
 }
 
 #endif  // HWY_TARGET <= HWY_AVX2
