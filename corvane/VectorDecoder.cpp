@@ -43,6 +43,9 @@ void decodeGroup(VectorWorkspace& work, const CodeBlock* const* blocks, std::siz
 }
 #else
 
+// Decodes a group (blocks of equal K and iteration count) in the layout that suits its
+// number of windows: states across the lanes for one or two, else lane groups of the
+// narrowest width that holds them.
 void decodeGroup(VectorWorkspace& work, const CodeBlock* const* blocks, std::size_t count) {
   if (work.algorithm == Algorithm::LogMap && count * work.processingUnits == 1) {
     // One log-MAP window fills too few lanes to pay for the vector table look-ups.

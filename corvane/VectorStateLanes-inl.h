@@ -115,65 +115,6 @@ HWY_INLINE auto loadBlockDup(DH dh, const std::int16_t* p) {
   }
 }
 
-// The accumulated differences of the last times, stored as `values` (G registers of kLanes
-// lanes), time `last` in lane 0 of each block: the forward blocks hold steps last, last-1,
-// ..., the backward blocks L-1-last, L-last, .... The block of segment s's forward or
-// backward recursion:
-template <std::size_t kLanes>
-HWY_INLINE const std::int16_t* stateLaneBlock(const std::int16_t* values, bool forward,
-                                              std::size_t s) {
-  constexpr std::size_t kWindows = kLanes / 16;  // per register
-  return values + s / kWindows * kLanes + ((forward ? 0 : kWindows) + s % kWindows) * 8;
-}
-
-// The raw extrinsic values of the last eight times from values, less the Lu of lu.
-template <std::size_t kLanes>
-HWY_INLINE void extrinsicOfEightTimes(const std::int16_t* values, std::size_t last, std::size_t L,
-                                      std::size_t S, const std::int16_t* HWY_RESTRICT lu,
-                                      std::int16_t* HWY_RESTRICT extrinsic) {
-  const hn::CappedTag<std::int16_t, 8> d8;
-  const auto blockOf = [&](bool forward, std::size_t s) {
-    return stateLaneBlock<kLanes>(values, forward, s);
-  };
-  for (int side = 0; side < 2; ++side) {
-    const bool forward = side == 0;
-    // Steps firstStep..firstStep+7, in order.
-    const std::size_t firstStep = forward ? last - 7 : L - 1 - last;
-    auto v0 = hn::Load(d8, blockOf(forward, 0));
-    auto v1 = hn::Load(d8, blockOf(forward, S - 1));
-    if (forward) {
-      v0 = hn::Reverse(d8, v0);
-      v1 = hn::Reverse(d8, v1);
-    }
-    std::int16_t* out = extrinsic + firstStep * S;
-    const std::int16_t* lus = lu + firstStep * S;
-    if (S == 1) {
-      hn::StoreU(hn::Sub(v0, hn::LoadU(d8, lus)), d8, out);
-    } else {
-      hn::StoreU(hn::Sub(hn::InterleaveLower(d8, v0, v1), hn::LoadU(d8, lus)), d8, out);
-      hn::StoreU(hn::Sub(hn::InterleaveUpper(d8, v0, v1), hn::LoadU(d8, lus + 8)), d8, out + 8);
-    }
-  }
-}
-
-// The same for the last `count` times.
-template <std::size_t kLanes>
-inline void extrinsicOfTimes(const std::int16_t* values, std::size_t last, std::size_t count,
-                             std::size_t L, std::size_t S, const std::int16_t* HWY_RESTRICT lu,
-                             std::int16_t* HWY_RESTRICT extrinsic) {
-  const auto blockOf = [&](bool forward, std::size_t s) {
-    return stateLaneBlock<kLanes>(values, forward, s);
-  };
-  for (std::size_t s = 0; s < S; ++s) {
-    for (std::size_t i = 0; i < count; ++i) {
-      const std::size_t forward = (last - i) * S + s;
-      const std::size_t backward = (L - 1 - (last - i)) * S + s;
-      extrinsic[forward] = static_cast<std::int16_t>(blockOf(true, s)[i] - lu[forward]);
-      extrinsic[backward] = static_cast<std::int16_t>(blockOf(false, s)[i] - lu[backward]);
-    }
-  }
-}
-
 // The recursions of S windows of length L (a multiple of 4: K is a multiple of 8 and P at
 // most 2) in G registers of d, from the quads of every step; rows takes the metrics stored
 // over the first L/2 times; metrics holds the G registers' starting metrics and takes the
@@ -187,6 +128,7 @@ HWY_NOINLINE void decodeStateLanes(D d, const Combine& combine,
                                    std::int16_t* HWY_RESTRICT extrinsic) {
   using V = decltype(hn::Zero(d));
   const hn::Half<D> dh;
+  const hn::CappedTag<std::int16_t, 8> d8;
   constexpr std::size_t kLanes = hn::MaxLanes(D());
   constexpr std::size_t kWindows = kLanes / 16;  // per register
   const V x = stateLaneIndices(d, &StateLaneTable::x);
@@ -230,14 +172,44 @@ HWY_NOINLINE void decodeStateLanes(D d, const Combine& combine,
       m[g] = combine.one(sx, sy);
     });
   };
+  // The values of the last `count` times (time `last` in lane 0 of each block): the
+  // forward blocks hold steps last, last-1, ..., the backward blocks L-1-last, L-last, ....
   HWY_ALIGN std::int16_t values[G * kLanes];
+  const auto blockOf = [&](bool forward, std::size_t s) {
+    return values + s / kWindows * kLanes + ((forward ? 0 : kWindows) + s % kWindows) * 8;
+  };
   const auto flush = [&](std::size_t last) CORVANE_INLINE_LAMBDA {
     for (std::size_t g = 0; g < G; ++g) hn::Store(accumulated[g], d, values + g * kLanes);
-    extrinsicOfEightTimes<kLanes>(values, last, L, S, lu, extrinsic);
+    for (int side = 0; side < 2; ++side) {
+      const bool forward = side == 0;
+      // Steps firstStep..firstStep+7, in order.
+      const std::size_t firstStep = forward ? last - 7 : L - 1 - last;
+      auto v0 = hn::Load(d8, blockOf(forward, 0));
+      auto v1 = hn::Load(d8, blockOf(forward, S - 1));
+      if (forward) {
+        v0 = hn::Reverse(d8, v0);
+        v1 = hn::Reverse(d8, v1);
+      }
+      std::int16_t* out = extrinsic + firstStep * S;
+      const std::int16_t* lus = lu + firstStep * S;
+      if (S == 1) {
+        hn::StoreU(hn::Sub(v0, hn::LoadU(d8, lus)), d8, out);
+      } else {
+        hn::StoreU(hn::Sub(hn::InterleaveLower(d8, v0, v1), hn::LoadU(d8, lus)), d8, out);
+        hn::StoreU(hn::Sub(hn::InterleaveUpper(d8, v0, v1), hn::LoadU(d8, lus + 8)), d8, out + 8);
+      }
+    }
   };
   const auto flushPartly = [&](std::size_t last, std::size_t count) {
     for (std::size_t g = 0; g < G; ++g) hn::Store(accumulated[g], d, values + g * kLanes);
-    extrinsicOfTimes<kLanes>(values, last, count, L, S, lu, extrinsic);
+    for (std::size_t s = 0; s < S; ++s) {
+      for (std::size_t i = 0; i < count; ++i) {
+        const std::size_t forward = (last - i) * S + s;
+        const std::size_t backward = (L - 1 - (last - i)) * S + s;
+        extrinsic[forward] = static_cast<std::int16_t>(blockOf(true, s)[i] - lu[forward]);
+        extrinsic[backward] = static_cast<std::int16_t>(blockOf(false, s)[i] - lu[backward]);
+      }
+    }
   };
   const std::true_type yes;
   const std::false_type no;
