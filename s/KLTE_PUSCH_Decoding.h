@@ -1,9 +1,9 @@
 // KLTE_PUSCH_Decoding: the shared-channel (PUSCH) decoder of one library instance. It owns
-// every component that decoding a PUSCH transmission needs (CRC generator, tail-biting Viterbi
-// decoder, desegmenter, rate dematcher with its parameter set, CQI block decoder, LLR format,
-// turbo-decoder adapter) and its debug dump files, holds the configuration that the library
-// interface writes before each call, and keeps the few values that live from one call to the
-// next (the parameter sets, the interleaver rows, the subframe of the previous call).
+// every component that decoding a PUSCH transmission needs (channel deinterleaver, the
+// transport-block data chain, the UCI decoder, desegmenter, rate dematcher with its parameter
+// set, LLR format, turbo-decoder adapter) and its debug dump files, holds the configuration that
+// the library interface writes before each call, and keeps the few values that live from one call
+// to the next (the parameter sets, the interleaver rows, the subframe of the previous call).
 //
 // The interface configures it for every call in this order: the turbo adapter's processing
 // units and algorithm, setTurboIterations, setCallIdentifiers, setModulationParams,
@@ -23,15 +23,17 @@
 
 #include "DumpKey.h"
 #include "DumpRegistry.h"
-#include "KCRCGenerator.h"
 #include "KChannelDeinterleaver.h"
 #include "KDeSegment3GPPLTE.h"
 #include "KFileIO.h"
 #include "KLTE_CQI_Decoding.h"
 #include "KLTE_DecoderViterbi.h"
+#include "KPuschDumps.h"
 #include "KPuschRegisters.h"
+#include "KPuschUciDecoder.h"
 #include "KQuantized.h"
 #include "KRateDeMatch.h"
+#include "KTransportBlockDecoder.h"
 #include "KTurboDecoderCModel.h"
 
 namespace brannoc {
@@ -59,7 +61,7 @@ class KLTE_PUSCH_Decoding {
 
   // Dump keys of the shared channel (channel 0), 0..32.
   static constexpr std::uint32_t kNumDumpKeys = 33;
-  static constexpr std::uint32_t kChannel = 0;
+  static constexpr std::uint32_t kChannel = KPuschDumps::kChannel;
 
   // Factory: only the empty properties text is accepted; the object is built for 8:5 LLRs.
   static std::unique_ptr<KLTE_PUSCH_Decoding> create(const std::string& properties);
@@ -111,9 +113,9 @@ class KLTE_PUSCH_Decoding {
   bool channelDeinterleave(const SoftValues& input, SoftValues& cqiData, SoftValues& ri,
                            SoftValues& ack);
 
-  // The data chain of TS 36.212 5.1 undone: slicing and saturation per code block,
-  // rate dematching, HARQ combining (itsCombineHARQ), turbo decoding, code-block and
-  // transport-block CRCs. combined receives the combined streams of every block.
+  // The data chain of TS 36.212 5.1 undone (KTransportBlockDecoder): slicing and saturation
+  // per code block, rate dematching, HARQ combining (itsCombineHARQ), turbo decoding,
+  // code-block and transport-block CRCs. combined receives the combined streams of every block.
   bool decodeData(std::span<const std::int32_t> data, const Streams& harqIn, Streams& harqOut,
                   std::vector<Streams>& combined, Bits& tbOut, std::uint8_t& tbCrcPass,
                   Bits& crc_CWs);
@@ -126,8 +128,8 @@ class KLTE_PUSCH_Decoding {
   // One code block's three streams through the turbo-decoder adapter.
   bool turboDecodeCodeBlock(const Streams& streams, Bits& bits, std::uint32_t iterations);
 
-  // CQI on PUSCH (TS 36.212 5.2.2.6.4): the (32,O) block code for O up to 11 bits, else the
-  // CRC8 and tail-biting convolutional code through the Viterbi decoder.
+  // UCI on PUSCH (KPuschUciDecoder). CQI (TS 36.212 5.2.2.6.4): the (32,O) block code for O up to
+  // 11 bits, else the CRC8 and tail-biting convolutional code through the Viterbi decoder.
   bool decodeCQI(const SoftValues& softIn, Bits& cqiBits, std::uint8_t& cqiStatus);
   // d0, d1, d2 quantised to 4-bit offset binary with a zero soft value as an erasure, then
   // decoded; extendedRxData receives the decoder's six extended inputs for the dumps.
@@ -162,7 +164,7 @@ class KLTE_PUSCH_Decoding {
   KTurboDecoderCModel& turboDecoder() { return itsTurboDecoder; }
   const KRateDeMatch& rateDematcher() const { return itsRateDematch; }
   const KDeSegment3GPPLTE& deSegmenter() const { return itsDeSegment; }
-  const KLTE_CQI_Decoding& cqiDecoder() const { return itsCQIDecoder; }
+  const KLTE_CQI_Decoding& cqiDecoder() const { return itsUci.cqiDecoder(); }
   const KQuantized& llrFormat() const { return itsLLRFormat; }
   std::uint32_t getNumColumns() const { return itsNumColumns; }
   std::uint32_t getNumRows() const { return itsDeinterleaver.getNumRows(); }
@@ -178,32 +180,15 @@ class KLTE_PUSCH_Decoding {
   bool getHFC() const { return itsHFC; }
 
  private:
-  // Writes a record when the key's file is open (the record is built only then).
-  void dump(DumpKey key, const Bits& bits, std::string_view comment);
-  void dump(DumpKey key, const SoftValues& values, std::string_view comment);
-  void dump(DumpKey key, std::span<const std::int32_t> values, std::string_view comment);
-  void dump(DumpKey key, const RegisterImage& words, std::string_view comment);
-  void dump(DumpKey key, const Streams& streams, std::string_view comment);
-  bool dumpOpen(DumpKey key);
-  // The per-block loops of decodeData: each runs over every block and ANDs the results.
-  // Without HARQ combining the dematched streams are moved into combined.
-  bool rateDematchCodeBlocks(const std::vector<std::span<const std::int32_t>>& blocks,
-                             std::vector<Streams>& dematched);
-  bool applyHARQCodeBlocks(const std::vector<Streams>& harqBlocks, std::vector<Streams>& dematched,
-                           std::vector<Streams>& combined);
-  bool turboDecodeCodeBlocks(const std::vector<Streams>& combined, std::vector<Bits>& decoded);
-  bool removeCodeBlockCRCs(const std::vector<Bits>& decoded, std::vector<Bits>& stripped,
-                           Bits& crc_CWs);
-  bool decodeACKorRI(bool isRI, const SoftValues& softIn, Bits& bits, std::uint8_t& parityError);
   KPuschRegisters::Fields registerFields() const;
 
   DumpRegistry itsDumps;
+  KPuschDumps itsDumpPoints{itsDumps};  // the record writers over itsDumps
   KChannelDeinterleaver itsDeinterleaver;
-  KCRCGenerator itsCRCGenerator;
-  KLTE_DecoderViterbi itsViterbi;
+  KTransportBlockDecoder itsTransportBlock;
+  KPuschUciDecoder itsUci;
   KDeSegment3GPPLTE itsDeSegment;
   KRateDeMatch itsRateDematch;
-  KLTE_CQI_Decoding itsCQIDecoder;
   KQuantized itsLLRFormat;
   std::uint32_t itsNumColumns = 14;  // Cmux: 12 normal, 10 extended cyclic prefix
   std::uint32_t itsTurboFlush = 0;
@@ -219,10 +204,7 @@ class KLTE_PUSCH_Decoding {
   // Intermediate results of a decode, kept so that the next call reuses their memory.
   struct Workspace {
     SoftValues cqiData, cqi, ri, ack;
-    std::vector<std::span<const std::int32_t>> blocks;
-    std::vector<Streams> harqBlocks, dematched, combined;
-    std::vector<Bits> decoded, stripped;
-    Bits tbWithCrc;
+    std::vector<Streams> combined;
   };
   Workspace itsWork;
   CallBuffers itsCallBuffers;

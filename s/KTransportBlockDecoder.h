@@ -1,0 +1,80 @@
+// KTransportBlockDecoder: the data chain of TS 36.212 5.1 undone for one transport block:
+// the data soft values sliced into code blocks and saturated to the LLR format, rate
+// dematched, HARQ combined on a retransmission, turbo decoded, the code-block CRCs (more
+// than one block) and the transport-block CRC checked, the blocks joined. The parts it works
+// with (rate dematcher, desegmenter, turbo adapter, LLR format) are the shared-channel
+// decoder's, passed in with the call's settings; it owns its CRC generator and the buffers
+// of the intermediate results, reused from call to call.
+#ifndef BRANNOC_KTRANSPORTBLOCKDECODER_H
+#define BRANNOC_KTRANSPORTBLOCKDECODER_H
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "KCRCGenerator.h"
+#include "KDeSegment3GPPLTE.h"
+#include "KPuschDumps.h"
+#include "KQuantized.h"
+#include "KRateDeMatch.h"
+#include "KTurboDecoderCModel.h"
+
+namespace brannoc {
+
+class KTransportBlockDecoder {
+ public:
+  using SoftValues = std::vector<std::int32_t>;
+  using Bits = std::vector<std::uint8_t>;
+  using Streams = KRateDeMatch::Streams;
+
+  // The shared-channel decoder's parts and the settings of the call.
+  struct Chain {
+    KRateDeMatch& rateDematch;
+    const KDeSegment3GPPLTE& deSegment;
+    KTurboDecoderCModel& turbo;
+    const KQuantized& llrFormat;
+    std::uint32_t turboIterations;
+    bool combineHARQ;          // harqIn is three streams of harqLength values
+    std::uint32_t dataLength;  // G
+    std::uint32_t harqLength;  // the sum of K_r + 4 over the code blocks
+  };
+
+  // combined receives the combined streams of every block, harqOut them joined.
+  bool decode(const Chain& chain, std::span<const std::int32_t> data, const Streams& harqIn,
+              Streams& harqOut, std::vector<Streams>& combined, Bits& tbOut,
+              std::uint8_t& tbCrcPass, Bits& crc_CWs, KPuschDumps& dumps);
+  // One code block's three streams through the turbo adapter (shorter parity streams padded
+  // with zeros).
+  static bool turboDecodeCodeBlock(KTurboDecoderCModel& turbo, const Streams& streams, Bits& bits,
+                                   std::uint32_t iterations);
+
+ private:
+  bool checkInputSizes(const Chain& chain, std::span<const std::int32_t> data,
+                       const Streams& harqIn) const;
+  // The code blocks of data, the HARQ input per block when needed (combining or its dump).
+  void sliceCodeBlocks(const Chain& chain, std::span<const std::int32_t> data,
+                       const Streams& harqIn, bool harqBlocksNeeded);
+  bool decodeCodeBlocks(const Chain& chain, std::vector<Streams>& combined, Bits& tbOut,
+                        std::uint8_t& tbCrcPass, Bits& crc_CWs);
+  void dumpResults(const Chain& chain, std::span<const std::int32_t> data, const Streams& harqIn,
+                   const Streams& harqOut, const std::vector<Streams>& combined, const Bits& tbOut,
+                   bool harqBlocksNeeded, KPuschDumps& dumps);
+  // The per-block loops: each runs over every block and ANDs the results. Without HARQ
+  // combining the dematched streams are moved into combined.
+  bool rateDematchCodeBlocks(KRateDeMatch& rateDematch);
+  bool applyHARQCodeBlocks(const Chain& chain, std::vector<Streams>& combined);
+  bool turboDecodeCodeBlocks(const Chain& chain, const std::vector<Streams>& combined);
+  bool removeCodeBlockCRCs(Bits& crc_CWs);
+
+  KCRCGenerator itsCRCGenerator;
+  std::vector<std::span<const std::int32_t>> itsBlocks;
+  std::vector<Streams> itsHarqBlocks;
+  std::vector<Streams> itsDematched;
+  std::vector<Bits> itsDecoded;
+  std::vector<Bits> itsStripped;
+  Bits itsTbWithCrc;
+};
+
+}  // namespace brannoc
+
+#endif  // BRANNOC_KTRANSPORTBLOCKDECODER_H
