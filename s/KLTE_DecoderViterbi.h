@@ -12,12 +12,16 @@
 #include <ostream>
 #include <vector>
 
+#include "ViterbiTraceSink.h"
+
 namespace brannoc {
 
 class KLTE_DecoderViterbi {
  public:
   // The six cyclically extended decoder inputs q0, q1, q2, e0, e1, e2, handed back for dumps.
-  using ExtendedRxData = std::array<std::vector<std::int32_t>, 6>;
+  using ExtendedRxData = ViterbiExtendedInput;
+  // The six inputs of a block, in the same order.
+  using Inputs = std::array<const std::vector<std::int32_t>*, 6>;
 
   KLTE_DecoderViterbi();
 
@@ -50,7 +54,13 @@ class KLTE_DecoderViterbi {
   // Decodes the N-bit block whose offset-binary soft streams are q0, q1, q2 (0 most
   // confident 0, 2^s - 1 most confident 1) and whose erasure flags are e0, e1, e2 (odd:
   // erased). decodedBits must already hold N elements; positions from 2T - 6 onward are not
-  // written. Trace streams are written only while they are good (open).
+  // written. The trace values go to the sink, if there is one.
+  bool decode(const std::vector<std::int32_t>& q0, const std::vector<std::int32_t>& q1,
+              const std::vector<std::int32_t>& q2, const std::vector<std::int32_t>& e0,
+              const std::vector<std::int32_t>& e1, const std::vector<std::int32_t>& e2,
+              std::vector<std::uint8_t>& decodedBits, ViterbiTraceSink* sink,
+              ExtendedRxData& extendedRxData);
+  // The same, with the text traces of ViterbiTraceWriter written to the four streams.
   bool decode(const std::vector<std::int32_t>& q0, const std::vector<std::int32_t>& q1,
               const std::vector<std::int32_t>& q2, const std::vector<std::int32_t>& e0,
               const std::vector<std::int32_t>& e1, const std::vector<std::int32_t>& e2,
@@ -59,6 +69,9 @@ class KLTE_DecoderViterbi {
               bool traceEnable, ExtendedRxData& extendedRxData);
 
  private:
+  // The traceback length and the block's sizes, each refused with its line.
+  bool checkBlock(const Inputs& inputs, std::size_t decodedSize) const;
+
   std::uint32_t itsConstraintLength;
   std::uint32_t itsNumOutputs;
   std::uint32_t itsTracebackLength;

@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <array>
-#include <fstream>
 #include <string_view>
 
 #include "errorLine.h"
@@ -145,9 +144,8 @@ bool KPuschUciDecoder::viterbiDecodeCQI(const SoftValues& d0, const SoftValues& 
       q[s][k] = (d >> 4) + 8;
     }
   }
-  std::ofstream noTrace[4];
-  return itsViterbi.decode(q[0], q[1], q[2], e[0], e[1], e[2], decodedBits, noTrace[0], noTrace[1],
-                           noTrace[2], noTrace[3], false, extendedRxData);
+  return itsViterbi.decode(q[0], q[1], q[2], e[0], e[1], e[2], decodedBits, nullptr,
+                           extendedRxData);
 }
 
 bool KPuschUciDecoder::decodeACKorRI(bool isRI, const KRateDeMatch& rateDematch,

@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
-#include <fstream>
 #include <random>
 #include <sstream>
 #include <string>
@@ -56,15 +55,14 @@ struct Traces {
   std::ostringstream raw, acs, best, traceback;
 };
 
-// Decodes with the traces written (when given) or into a stream that is not open.
+// Decodes with the traces written (when given) or with no trace sink.
 bool run(KLTE_DecoderViterbi& decoder, const Received& rx, Bits& decoded,
          Extended* extended = nullptr, Traces* traces = nullptr, bool traceEnable = true) {
-  std::ofstream closed;
   Extended unused;
   Extended& ext = extended ? *extended : unused;
   if (traces == nullptr) {
-    return decoder.decode(rx.q[0], rx.q[1], rx.q[2], rx.e[0], rx.e[1], rx.e[2], decoded, closed,
-                          closed, closed, closed, false, ext);
+    return decoder.decode(rx.q[0], rx.q[1], rx.q[2], rx.e[0], rx.e[1], rx.e[2], decoded, nullptr,
+                          ext);
   }
   return decoder.decode(rx.q[0], rx.q[1], rx.q[2], rx.e[0], rx.e[1], rx.e[2], decoded, traces->raw,
                         traces->acs, traces->best, traces->traceback, traceEnable, ext);
