@@ -13,7 +13,7 @@ DumpRegistry::DumpRegistry(std::uint32_t channel, std::span<const DumpKeyEntry> 
       itsStreams(keys.size()),
       itsNames(keys.size()) {
   for (const DumpKeyEntry& entry : itsKeys) {
-    DumpDescriptor descriptor(nullptr, kDumpDecimal, 0, 4, 20, 16, 8);
+    DumpDescriptor descriptor(nullptr, DumpFormat::Decimal, 0, 4, 20, 16, 8);
     descriptor.setMode(entry.mode);
     if (entry.binWidth != 0) {
       descriptor.setBinWidth(entry.binWidth);

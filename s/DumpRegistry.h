@@ -21,7 +21,7 @@ namespace brannoc {
 struct DumpKeyEntry {
   std::uint32_t key;
   std::string_view piece;
-  std::uint32_t mode;
+  DumpFormat mode;
   std::uint32_t binWidth;  // 0: the descriptor's default
   std::uint32_t address;
   unsigned failureLine;

@@ -64,32 +64,33 @@ void appendDecimalRightAligned(std::string& out, std::int64_t value, std::uint32
 // The decimal column: bit vectors keep their lowest bit (two bits in format 1), every other
 // element type is written as a signed 64-bit number.
 template <typename T>
-std::int64_t decimalValue(T value, std::uint32_t mode) {
+std::int64_t decimalValue(T value, DumpFormat mode) {
   if constexpr (fileio_detail::kIsBitType<T>) {
-    return static_cast<std::int64_t>(value) & (mode == kDumpDecimalTwoBits ? 3 : 1);
+    return static_cast<std::int64_t>(value) & (mode == DumpFormat::DecimalTwoBits ? 3 : 1);
   } else {
     return static_cast<std::int64_t>(value);
   }
 }
 
-bool isAddressMode(std::uint32_t mode) {
-  return mode == kDumpAddressDecimal || mode == kDumpAddressBinary || mode == kDumpAddressHex;
+bool isAddressMode(DumpFormat mode) {
+  return mode == DumpFormat::AddressDecimal || mode == DumpFormat::AddressBinary ||
+         mode == DumpFormat::AddressHex;
 }
 
-// The formatted column of formats 2, 3, 5 and 6 (formats 0, 1 and 4 have none).
+// The formatted column of the binary and hexadecimal formats (the decimal ones have none).
 template <typename T>
 void appendFormatted(std::string& out, const DumpDescriptor& descriptor, T value) {
-  const std::uint32_t mode = descriptor.getMode();
-  if (mode == kDumpBinary || mode == kDumpAddressBinary) {
+  const DumpFormat mode = descriptor.getMode();
+  if (mode == DumpFormat::Binary || mode == DumpFormat::AddressBinary) {
     fileio_detail::appendBinary(out, fileio_detail::binaryPattern(value), descriptor.getBinWidth());
-  } else if (mode == kDumpHex || mode == kDumpAddressHex) {
+  } else if (mode == DumpFormat::Hex || mode == DumpFormat::AddressHex) {
     fileio_detail::appendHex(out, fileio_detail::hexPattern(value), descriptor.getHexWidth());
   }
 }
 
-bool hasFormattedColumn(std::uint32_t mode) {
-  return mode == kDumpBinary || mode == kDumpHex || mode == kDumpAddressBinary ||
-         mode == kDumpAddressHex;
+bool hasFormattedColumn(DumpFormat mode) {
+  return mode == DumpFormat::Binary || mode == DumpFormat::Hex ||
+         mode == DumpFormat::AddressBinary || mode == DumpFormat::AddressHex;
 }
 
 void appendAddress(std::string& out, const DumpDescriptor& descriptor, std::uint32_t address) {
@@ -134,11 +135,11 @@ bool appendToStream(const DumpDescriptor& descriptor, const std::string& record)
 template <typename T>
 void appendElementLine(std::string& out, const DumpDescriptor& descriptor, T value,
                        std::uint32_t address) {
-  const std::uint32_t mode = descriptor.getMode();
-  if (mode > kDumpAddressHex) {
+  const DumpFormat mode = descriptor.getMode();
+  if (mode > DumpFormat::AddressHex) {
     return;
   }
-  if (mode == kDumpDecimal || mode == kDumpDecimalTwoBits) {
+  if (mode == DumpFormat::Decimal || mode == DumpFormat::DecimalTwoBits) {
     appendDecimalRightAligned(out, decimalValue(value, mode), descriptor.getDecWidth());
   } else {
     if (isAddressMode(mode)) {
@@ -182,11 +183,11 @@ template <typename T, std::size_t N>
 void appendArraysLine(std::string& out, const DumpDescriptor& descriptor,
                       const std::array<const std::vector<T>*, N>& arrays, std::size_t index,
                       std::uint32_t address) {
-  const std::uint32_t mode = descriptor.getMode();
-  if (mode == kDumpDecimalTwoBits || mode > kDumpAddressHex) {
+  const DumpFormat mode = descriptor.getMode();
+  if (mode == DumpFormat::DecimalTwoBits || mode > DumpFormat::AddressHex) {
     return;
   }
-  if (mode == kDumpDecimal) {
+  if (mode == DumpFormat::Decimal) {
     for (const std::vector<T>* array : arrays) {
       if (index < array->size()) {
         appendDecimalRightAligned(out, decimalValue((*array)[index], mode),
@@ -261,9 +262,9 @@ bool writeArraysOf(const DumpDescriptor& descriptor,
 
 }  // namespace
 
-DumpDescriptor::DumpDescriptor() : DumpDescriptor(nullptr, kDumpDecimal, 0, 4, 20, 16, 8) {}
+DumpDescriptor::DumpDescriptor() : DumpDescriptor(nullptr, DumpFormat::Decimal, 0, 4, 20, 16, 8) {}
 
-DumpDescriptor::DumpDescriptor(std::ostream* file, std::uint32_t mode, std::uint32_t address,
+DumpDescriptor::DumpDescriptor(std::ostream* file, DumpFormat mode, std::uint32_t address,
                                std::uint32_t addressStep, std::uint32_t decWidth,
                                std::uint32_t binWidth, std::uint32_t hexWidth)
     : itsFile(file), itsMode(mode), itsAddress(address), itsAddressStep(addressStep) {
@@ -277,7 +278,7 @@ bool DumpDescriptor::setFile(std::ostream* file) {
   return true;
 }
 
-bool DumpDescriptor::setMode(std::uint32_t mode) {
+bool DumpDescriptor::setMode(DumpFormat mode) {
   itsMode = mode;
   return true;
 }

@@ -22,14 +22,17 @@
 
 namespace brannoc {
 
-// Line formats of a dump record, one line per element.
-inline constexpr std::uint32_t kDumpDecimal = 0;         // decimal, right-aligned in decWidth
-inline constexpr std::uint32_t kDumpDecimalTwoBits = 1;  // as 0; bit vectors keep two bits
-inline constexpr std::uint32_t kDumpBinary = 2;          // binary  #  decimal
-inline constexpr std::uint32_t kDumpHex = 3;             // hexadecimal  #  decimal
-inline constexpr std::uint32_t kDumpAddressDecimal = 4;  // prefix address  decimal
-inline constexpr std::uint32_t kDumpAddressBinary = 5;   // prefix address  binary  #  decimal
-inline constexpr std::uint32_t kDumpAddressHex = 6;      // prefix address  hexadecimal  #  decimal
+// Line formats of a dump record, one line per element, by the numbers the dumps' readers know
+// them by. A value past AddressHex prints the record's header lines and no element lines.
+enum class DumpFormat : std::uint32_t {
+  Decimal = 0,         // decimal, right-aligned in decWidth
+  DecimalTwoBits = 1,  // as Decimal; bit vectors keep two bits
+  Binary = 2,          // binary  #  decimal
+  Hex = 3,             // hexadecimal  #  decimal
+  AddressDecimal = 4,  // prefix address  decimal
+  AddressBinary = 5,   // prefix address  binary  #  decimal
+  AddressHex = 6,      // prefix address  hexadecimal  #  decimal
+};
 
 // Where the dump of one stage goes and in which format its values are printed. The stream is
 // not owned: the decoder object owns its dump streams for its whole life, so a descriptor never
@@ -42,12 +45,12 @@ class DumpDescriptor {
   // The widths are stored through their setters: a width outside its range leaves the first
   // value (32 for the decimal and binary widths, 12 for the hexadecimal one) and prints the
   // setter's refusal line.
-  DumpDescriptor(std::ostream* file, std::uint32_t mode, std::uint32_t address,
+  DumpDescriptor(std::ostream* file, DumpFormat mode, std::uint32_t address,
                  std::uint32_t addressStep, std::uint32_t decWidth, std::uint32_t binWidth,
                  std::uint32_t hexWidth);
 
   bool setFile(std::ostream* file);
-  bool setMode(std::uint32_t mode);
+  bool setMode(DumpFormat mode);
   bool setAddress(std::uint32_t start, std::uint32_t step);
   // Range-checked widths: decimal 1..32, binary 1..39, hexadecimal 1..14. A refused width
   // prints one line, keeps the old value and returns false.
@@ -59,7 +62,7 @@ class DumpDescriptor {
   bool isOpen() const;
   std::string getPrefix() const { return itsPrefix; }
   std::ostream* getFile() const { return itsFile; }
-  std::uint32_t getMode() const { return itsMode; }
+  DumpFormat getMode() const { return itsMode; }
   std::uint32_t getAddress() const { return itsAddress; }
   std::uint32_t getAddressStep() const { return itsAddressStep; }
   std::uint32_t getDecWidth() const { return itsDecWidth; }
@@ -68,7 +71,7 @@ class DumpDescriptor {
 
  private:
   std::ostream* itsFile = nullptr;
-  std::uint32_t itsMode = kDumpDecimal;
+  DumpFormat itsMode = DumpFormat::Decimal;
   std::uint32_t itsAddress = 0;
   std::uint32_t itsAddressStep = 4;
   std::uint32_t itsDecWidth = 32;

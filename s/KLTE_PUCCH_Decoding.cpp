@@ -15,14 +15,14 @@ constexpr std::uint32_t kCodewordLength = 20;  // the (20,A) code
 constexpr std::uint32_t kMaxCodedBits = 13;
 
 constexpr DumpKeyEntry kDumpKeys[] = {
-    {keyNumber(DumpKey::OutputCQI), "Output_TB", kDumpDecimal, 0, 0, 0, ""},
-    {keyNumber(DumpKey::OutputACK), "Output_TB_ACK", kDumpDecimal, 0, 0, 333,
+    {keyNumber(DumpKey::OutputCQI), "Output_TB", DumpFormat::Decimal, 0, 0, 0, ""},
+    {keyNumber(DumpKey::OutputACK), "Output_TB_ACK", DumpFormat::Decimal, 0, 0, 333,
      "Error: UNABLE TO open Output CCH_rx_Output_TB_ACK."},
-    {keyNumber(DumpKey::InputLLRs), "llrInput_Out", kDumpBinary, 0, 0, 342,
+    {keyNumber(DumpKey::InputLLRs), "llrInput_Out", DumpFormat::Binary, 0, 0, 342,
      "Error: UNABLE TO open Output CCH_rx_llrInput_Out."},
-    {keyNumber(DumpKey::ControlRegisters), "Ctrl_Out", kDumpAddressBinary, 32, 0x2234, 351,
+    {keyNumber(DumpKey::ControlRegisters), "Ctrl_Out", DumpFormat::AddressBinary, 32, 0x2234, 351,
      "Error: UNABLE TO open Output CCH_rx_Ctrl_Out."},
-    {keyNumber(DumpKey::StatusRegisters), "Status_Out", kDumpBinary, 32, 0, 360,
+    {keyNumber(DumpKey::StatusRegisters), "Status_Out", DumpFormat::Binary, 32, 0, 360,
      "Error: UNABLE TO open Output CCH_rx_Status_Out."},
 };
 constexpr std::uint32_t kCqiKey = keyNumber(DumpKey::OutputCQI);

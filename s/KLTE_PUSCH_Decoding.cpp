@@ -19,8 +19,8 @@ constexpr std::string_view kSource = "../s/KLTE_PUSCH_Decoding";
 constexpr unsigned kFactoryLine = 286;
 constexpr unsigned kCQINumPULine = 346;
 
-constexpr std::uint32_t kBits = kDumpDecimal;
-constexpr std::uint32_t kSoft = kDumpBinary;
+constexpr DumpFormat kBits = DumpFormat::Decimal;
+constexpr DumpFormat kSoft = DumpFormat::Binary;
 
 // Keys 0..32. Registers: the control words as bus writes from 0x2200, the status words in 32
 // binary digits.
@@ -79,7 +79,7 @@ constexpr DumpKeyEntry kDumpKeys[KLTE_PUSCH_Decoding::kNumDumpKeys] = {
      "Error: UNABLE TO open Output SCH_rx_llrInput_CW_Out          "},
     {27, "llrInput_TB_Out", kSoft, 0, 0, 0,
      "Error: UNABLE TO open Output SCH_rx_llrInput_TB_Out          "},
-    {28, "CTRL", kDumpAddressBinary, 32, 0x2200, 0,
+    {28, "CTRL", DumpFormat::AddressBinary, 32, 0x2200, 0,
      "Error: UNABLE TO open Output SCH_rx_CTRL        ."},
     {29, "STATUS_CQI", kSoft, 32, 0, 0, "Error: UNABLE TO open Output SCH_rx_Status_CQI    ."},
     {30, "STATUS_RI", kSoft, 32, 0, 0, "Error: UNABLE TO open Output SCH_rx_Status_RI     ."},

@@ -12,6 +12,7 @@
 #include "DumpKey.h"
 #include "DumpRegistry.h"
 #include "KFileIO.h"
+#include "ViterbiTraceSink.h"
 
 namespace brannoc {
 
@@ -34,6 +35,9 @@ class KPuschDumps {
   void dump(DumpKey key, const RegisterImage& words, std::string_view comment);
   // Three streams side by side (a missing stream as empty).
   void dump(DumpKey key, const Streams& streams, std::string_view comment);
+  // The Viterbi decoder's six extended inputs side by side, each element twice in a row as the
+  // core's two-sample input bus carries it.
+  void dump(DumpKey key, const ViterbiExtendedInput& extended, std::string_view comment);
 
  private:
   DumpRegistry& itsRegistry;

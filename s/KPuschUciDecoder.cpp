@@ -89,18 +89,7 @@ bool KPuschUciDecoder::decodeLongCQI(KRateDeMatch& rateDematch, const SoftValues
   dumps.dump(DumpKey::OutputCQI, cqiBits, "OUTPUT_UCI_CQI");
   dumps.dump(DumpKey::DeinterleavedCQI, KPuschDumps::Streams{d0, d1, d2}, "d0 d1 d2");
   dumps.dump(DumpKey::CQIWithCRC, decoded, "TB_CRC_UCI_CQI");
-  const DumpDescriptor rawDump = dumps.descriptor(DumpKey::RawViterbiCQI);
-  if (rawDump.isOpen()) {
-    // Each element twice in a row, as the core's two-sample input bus carries it.
-    std::array<std::vector<std::uint32_t>, 6> doubled;
-    for (std::size_t v = 0; v < extended.size(); ++v) {
-      for (const std::int32_t x : extended[v]) {
-        doubled[v].insert(doubled[v].end(), 2, static_cast<std::uint32_t>(x));
-      }
-    }
-    writeArrays(rawDump, doubled[0], doubled[1], doubled[2], doubled[3], doubled[4], doubled[5],
-                "TB_RAW_VITERBI_INPUT_CQI");
-  }
+  dumps.dump(DumpKey::RawViterbiCQI, extended, "TB_RAW_VITERBI_INPUT_CQI");
   dumps.dump(DumpKey::AfterChaseCQI, w, "AFTER_CHASE_TB_CQI");
   return true;
 }

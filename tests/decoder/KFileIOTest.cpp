@@ -49,7 +49,7 @@ TEST(DumpDescriptor, WidthSettersRefuseOutsideTheirRangeAndKeepTheOldWidth) {
     EXPECT_EQ((descriptor.*c.get)(), accepted ? c.value : old) << c.value;
   }
   // Refused in the constructor, the widths keep their first values 32, 32 and 12.
-  EXPECT_EQ(stderrOf([] { DumpDescriptor(nullptr, 0, 0, 4, 0, 40, 15); }),
+  EXPECT_EQ(stderrOf([] { DumpDescriptor(nullptr, DumpFormat::Decimal, 0, 4, 0, 40, 15); }),
             refusal(0, 32, "[1,32]") + refusal(40, 32, "[1,39]") + refusal(15, 12, "[1,15)"));
 }
 
@@ -106,7 +106,7 @@ TEST(KFileIOWriteVector, NothingIsWrittenWithoutAnOpenGoodStream) {
         static_cast<std::ostream*>(&broken)}) {
     DumpDescriptor descriptor;
     descriptor.setFile(file);
-    descriptor.setMode(kDumpBinary);
+    descriptor.setMode(DumpFormat::Binary);
     EXPECT_FALSE(writeVector(descriptor, std::vector<std::uint8_t>{1}, "C"));
     EXPECT_FALSE(writeVector(descriptor, std::vector<std::int32_t>{1}, "C"));
     EXPECT_FALSE(writeVector(descriptor, std::vector<std::uint64_t>{1}, "C"));
@@ -140,27 +140,30 @@ TEST(KFileIOWrite, RecordsInEveryFormat) {
                            "101  #  5\nW 0x00002204  " + z29 + "110  #  6\n";
   const std::string sizes = "[  Size of Array 1: 2 Size of Array 2: 1  Size of Array 3: 0]\n";
   struct Case {
-    std::uint32_t mode, decWidth, binWidth, hexWidth, address, step;
+    DumpFormat mode;
+    std::uint32_t decWidth, binWidth, hexWidth, address, step;
     Write write;
     std::string text;
   };
   const Case cases[] = {
-      {kDumpDecimal, 4, 8, 4, 0x10, 8, soft, "[ length: 2]\n   5\n  -5\n"},
-      {kDumpBinary, 4, 8, 4, 0x10, 8, soft, "[ length: 2]\n00000101  #  5\n11111011  #  -5\n"},
-      {kDumpHex, 4, 8, 4, 0x10, 8, soft, "[ length: 2]\n0x0005  #  5\n0xfffffffb  #  -5\n"},
-      {kDumpAddressDecimal, 4, 8, 4, 0x10, 8, soft,
+      {DumpFormat::Decimal, 4, 8, 4, 0x10, 8, soft, "[ length: 2]\n   5\n  -5\n"},
+      {DumpFormat::Binary, 4, 8, 4, 0x10, 8, soft,
+       "[ length: 2]\n00000101  #  5\n11111011  #  -5\n"},
+      {DumpFormat::Hex, 4, 8, 4, 0x10, 8, soft, "[ length: 2]\n0x0005  #  5\n0xfffffffb  #  -5\n"},
+      {DumpFormat::AddressDecimal, 4, 8, 4, 0x10, 8, soft,
        "[ length: 2]\nW 0x00000010  5\nW 0x00000018  -5\n"},
-      {kDumpAddressBinary, 4, 8, 4, 0x10, 8, soft,
+      {DumpFormat::AddressBinary, 4, 8, 4, 0x10, 8, soft,
        "[ length: 2]\nW 0x00000010  00000101  #  5\nW 0x00000018  11111011  #  -5\n"},
-      {kDumpAddressHex, 4, 8, 4, 0x10, 8, soft,
+      {DumpFormat::AddressHex, 4, 8, 4, 0x10, 8, soft,
        "[ length: 2]\nW 0x00000010  0x0005  #  5\nW 0x00000018  0xfffffffb  #  -5\n"},
-      {7, 4, 8, 4, 0x10, 8, soft, "[ length: 2]\n"},
-      {kDumpDecimalTwoBits, 3, 16, 8, 0, 4, bits, "[OUT]\n[]\n[X]\n[ length: 3]\n  0\n  1\n  3\n"},
-      {kDumpBinary, 3, 16, 8, 0, 4, bits,
+      {static_cast<DumpFormat>(7), 4, 8, 4, 0x10, 8, soft, "[ length: 2]\n"},
+      {DumpFormat::DecimalTwoBits, 3, 16, 8, 0, 4, bits,
+       "[OUT]\n[]\n[X]\n[ length: 3]\n  0\n  1\n  3\n"},
+      {DumpFormat::Binary, 3, 16, 8, 0, 4, bits,
        "[OUT]\n[]\n[X]\n[ length: 3]\n" + z15 + "0  #  0\n" + z15 + "1  #  1\n" + z15 +
            "1  #  1\n"},
-      {kDumpAddressBinary, 20, 32, 8, 0x2200, 4, words, word + word},
-      {kDumpBinary, 20, 16, 8, 0, 4,
+      {DumpFormat::AddressBinary, 20, 32, 8, 0x2200, 4, words, word + word},
+      {DumpFormat::Binary, 20, 16, 8, 0, 4,
        [](DumpDescriptor& d) {
          return writeArrays(d, {1, 2, 3}, {-1, 0, 4}, {7, 8}, "d0 d1 d2");
        },
@@ -168,15 +171,15 @@ TEST(KFileIOWrite, RecordsInEveryFormat) {
            z15 + "1" + repeat('1', 16) + repeat('0', 13) + "111  #  1  -1  7  \n" +
            repeat('0', 14) + "10" + z16 + repeat('0', 12) + "1000  #  2  0  8  \n" +
            repeat('0', 14) + "11" + repeat('0', 13) + "100" + z16 + "  #  3  4  X  \n"},
-      {kDumpDecimal, 3, 4, 2, 0x40, 4, three,
+      {DumpFormat::Decimal, 3, 4, 2, 0x40, 4, three,
        sizes + "[ length: 2]\n  1    3    X  \n -2    X    X  \n"},
-      {kDumpDecimalTwoBits, 3, 4, 2, 0x40, 4, three, sizes + "[ length: 2]\n"},
-      {kDumpHex, 3, 4, 2, 0x40, 4, three,
+      {DumpFormat::DecimalTwoBits, 3, 4, 2, 0x40, 4, three, sizes + "[ length: 2]\n"},
+      {DumpFormat::Hex, 3, 4, 2, 0x40, 4, three,
        sizes + "[ length: 2]\n0x010x030x00  #  1  3  X  \n0xfffffffe0x000x00  #  -2  X  X  \n"},
-      {kDumpAddressBinary, 3, 4, 2, 0x40, 4, three,
+      {DumpFormat::AddressBinary, 3, 4, 2, 0x40, 4, three,
        sizes + "[ length: 2]\nW 0x00000040  000100110000  #  1  3  X  \n"
                "W 0x00000044  111000000000  #  -2  X  X  \n"},
-      {kDumpBinary, 20, 2, 8, 0, 4,
+      {DumpFormat::Binary, 20, 2, 8, 0, 4,
        [](DumpDescriptor& d) {
          return writeArrays(d, {1}, {0, 3}, {}, {2}, {}, {1}, "TB");
        },
@@ -190,7 +193,8 @@ TEST(KFileIOWrite, RecordsInEveryFormat) {
     DumpDescriptor descriptor(&stream, c.mode, c.address, c.step, c.decWidth, c.binWidth,
                               c.hexWidth);
     ASSERT_TRUE(c.write(descriptor)) << "case " << i;
-    EXPECT_EQ(stream.str(), c.text) << "case " << i << ", mode " << c.mode;
+    EXPECT_EQ(stream.str(), c.text)
+        << "case " << i << ", mode " << static_cast<std::uint32_t>(c.mode);
   }
 }
 
@@ -199,7 +203,7 @@ TEST(KFileIOOpen, NameIsPrefixPieceAndLogAndReopeningTruncatesOrAppends) {
   const std::filesystem::path& directory = scratch.path();
   const std::string prefix = (directory / "SCH_rx_").string();
   std::ofstream stream;
-  DumpDescriptor descriptor(nullptr, kDumpAddressBinary, 0x2234, 4, 20, 32, 8);
+  DumpDescriptor descriptor(nullptr, DumpFormat::AddressBinary, 0x2234, 4, 20, 32, 8);
   descriptor.setFile(&stream);
   const auto write = [&](const char* comment) {
     ASSERT_TRUE(writeVector(descriptor, std::vector<std::uint64_t>{1}, comment));
