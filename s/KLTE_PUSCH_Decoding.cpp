@@ -123,6 +123,39 @@ bool KLTE_PUSCH_Decoding::setDumpDescriptor(std::uint32_t key, std::uint32_t cha
   return itsDumps.store(key, channel, descriptor);
 }
 
+KLTE_PUSCH_Decoding::SetupStep KLTE_PUSCH_Decoding::configure(const SchGeometry& g,
+                                                              std::uint64_t llrSize) {
+  if (!itsTurboDecoder.setNumPU(g.turboUnits)) {
+    return SetupStep::turboUnits;
+  }
+  if (!itsTurboDecoder.setAlgorithmType(g.turboAlgorithm)) {
+    return SetupStep::turboAlgorithm;
+  }
+  if (!setTurboIterations(g.turboIterations)) {
+    return SetupStep::turboIterations;
+  }
+  setCallIdentifiers(g.userId, g.hfc, g.subframe);
+  if (llrSize != g.softValues) {
+    return SetupStep::softValues;
+  }
+  if (!setModulationParams(static_cast<std::uint32_t>(llrSize), g.Qm, 1, g.cpType)) {
+    return SetupStep::modulation;
+  }
+  if (!setTransportBlockParams(g.tbSize, static_cast<std::uint32_t>(g.G), 0, g.rv, g.turboFlush)) {
+    return SetupStep::transportBlock;
+  }
+  if (!setCQIParams(g.cqiSize, g.cqiQ, g.cqiUnits)) {
+    return SetupStep::cqi;
+  }
+  if (!setACKParams(g.ackSize, g.ackQ)) {
+    return SetupStep::ack;
+  }
+  if (!setRIParams(g.riSize, g.riQ)) {
+    return SetupStep::ri;
+  }
+  return SetupStep::none;
+}
+
 bool KLTE_PUSCH_Decoding::setModulationParams(std::uint32_t totalBits, std::uint32_t Qm,
                                               std::uint32_t numLayers, std::uint32_t cpType) {
   itsNumColumns = cpType != 0 ? 10 : 12;

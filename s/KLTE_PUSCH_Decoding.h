@@ -5,10 +5,7 @@
 // the library interface writes before each call, and keeps the few values that live from one call
 // to the next (the parameter sets, the interleaver rows, the subframe of the previous call).
 //
-// The interface configures it for every call in this order: the turbo adapter's processing
-// units and algorithm, setTurboIterations, setCallIdentifiers, setModulationParams,
-// setTransportBlockParams, setCQIParams, setACKParams, setRIParams; setTransportBlockParams reads
-// Qm and the number of layers that setModulationParams stored.
+// The interface configures it for every call with configure, from the call's SchGeometry.
 #ifndef BRANNOC_KLTE_PUSCH_DECODING_H
 #define BRANNOC_KLTE_PUSCH_DECODING_H
 
@@ -35,6 +32,7 @@
 #include "KRateDeMatch.h"
 #include "KTransportBlockDecoder.h"
 #include "KTurboDecoderCModel.h"
+#include "SchGeometry.h"
 
 namespace brannoc {
 
@@ -73,8 +71,27 @@ class KLTE_PUSCH_Decoding {
   KLTE_PUSCH_Decoding(const KLTE_PUSCH_Decoding&) = delete;
   KLTE_PUSCH_Decoding& operator=(const KLTE_PUSCH_Decoding&) = delete;
 
-  // Setters of the parameter sets; see the class comment for the order the interface calls
-  // them in.
+  // The steps of configure, in their order.
+  enum class SetupStep {
+    none,
+    turboUnits,
+    turboAlgorithm,
+    turboIterations,
+    softValues,  // llrSize is not geometry.softValues
+    modulation,
+    transportBlock,
+    cqi,
+    ack,
+    ri,
+  };
+  // Configures the decoder for one call from its geometry: the turbo adapter's processing units
+  // and algorithm, setTurboIterations, setCallIdentifiers, the soft-value count, then
+  // setModulationParams, setTransportBlockParams (which reads the Qm and layers the former
+  // stores), setCQIParams, setACKParams, setRIParams. The first step that fails (the caller
+  // reports it), or none; the call identifiers stay written when a later step fails.
+  SetupStep configure(const SchGeometry& geometry, std::uint64_t llrSize);
+
+  // Setters of the parameter sets, fed by configure.
   bool setModulationParams(std::uint32_t totalBits, std::uint32_t Qm, std::uint32_t numLayers,
                            std::uint32_t cpType);
   // The third argument is ignored: Qm and the layers come from setModulationParams.

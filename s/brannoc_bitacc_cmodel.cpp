@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "KDeSegment3GPPLTE.h"
 #include "KLTE_PUCCH_Decoding.h"
 #include "KLTE_PUSCH_Decoding.h"
+#include "SchGeometry.h"
 #include "errorLine.h"
 #include "vexlon_ip_brannoc_bitacc_cmodel.h"
 
@@ -94,37 +94,8 @@ bool createDecoder(Decoder*& decoder) {
 // Shared-channel call
 // ---------------------------------------------------------------------------------------------
 
-// What the control fields imply: modulation order, interleaver columns, the expected HARQ
-// buffer length of each stream, and G, the rate-matched data soft values of all code blocks.
-constexpr std::uint32_t kMaxTransportBlock = 262143;
-
-struct SchShape {
-  std::uint32_t Qm = 0;
-  std::uint32_t columns = 0;
-  std::uint64_t harqLength = 0;
-  std::uint64_t G = 0;
-};
-
-SchShape schShape(const vexlon_ip_brannoc_SCH_controlData& c) {
-  SchShape shape;
-  shape.Qm = c.SCH_QAM == 0 ? 2 : (c.SCH_QAM == 1 ? 4 : 6);
-  shape.columns = c.SCH_CP == 0 ? 12 : 10;
-  if (c.SCH_TBSIZE > kMaxTransportBlock) {
-    return shape;  // refused by the field checks before anything reads the shape
-  }
-  brannoc::KDeSegment3GPPLTE segmentation;
-  segmentation.setTBSize(c.SCH_TBSIZE);
-  const brannoc::segmentationParams seg = segmentation.getSegmentationParams();
-  if (c.SCH_TBSIZE != 0) {
-    shape.harqLength =
-        (std::uint64_t{seg.Kplus} + 4) * seg.Cplus + (std::uint64_t{seg.Kminus} + 4) * seg.Cminus;
-  }
-  // Blocks 0 .. SCH_RM_E_IDX take SCH_RM_E_MINUS soft values, the others SCH_RM_E_PLUS.
-  const std::uint64_t minusBlocks =
-      std::min<std::uint64_t>(seg.C, std::uint64_t{c.SCH_RM_E_IDX} + 1);
-  shape.G = minusBlocks * c.SCH_RM_E_MINUS + (seg.C - minusBlocks) * c.SCH_RM_E_PLUS;
-  return shape;
-}
+using brannoc::kMaxTransportBlock;
+using brannoc::SchGeometry;
 
 constexpr std::uint64_t kNoValue = ~std::uint64_t{0};
 
@@ -183,7 +154,7 @@ constexpr vexlon_ip_brannoc_generics kNoGenerics{};
 std::int32_t checkSchArguments(const vexlon_ip_brannoc_state* state,
                                const vexlon_ip_brannoc_SCH_inputs& in,
                                const vexlon_ip_brannoc_SCH_outputs* outputs,
-                               const SchShape& shape) {
+                               const SchGeometry& geometry) {
   const vexlon_ip_brannoc_SCH_outputs& out = outputs != nullptr ? *outputs : kNoSchOutputs;
   const vexlon_ip_brannoc_generics& generics = state != nullptr ? state->generics : kNoGenerics;
   const vexlon_ip_brannoc_SCH_controlData& c = in.controlData;
@@ -192,7 +163,7 @@ std::int32_t checkSchArguments(const vexlon_ip_brannoc_state* state,
   const bool ack = (c.SCH_IP_DATA_TYPE & 4) != 0;
   const bool ri = (c.SCH_IP_DATA_TYPE & 8) != 0;
   const bool newData = c.SCH_ND == 1;
-  const std::uint64_t matrix = std::uint64_t{shape.Qm} * c.SCH_CH_INT_ROWS * shape.columns;
+  const std::uint64_t matrix = std::uint64_t{geometry.Qm} * c.SCH_CH_INT_ROWS * geometry.columns;
   const ArgumentCheck checks[] = {
       {state == nullptr, VEXLON_IP_BRANNOC_SCH_NULL_STATE, kSchCalled, "null state structure"},
       {outputs == nullptr, VEXLON_IP_BRANNOC_SCH_NULL_OUTPUTS, kSchCalled, "null output structure"},
@@ -275,8 +246,8 @@ std::int32_t checkSchArguments(const vexlon_ip_brannoc_state* state,
       // transmission with data soft values.
       {out.SCH_CQI_out == nullptr && c.SCH_CQI_OP_SIZE != 0, VEXLON_IP_BRANNOC_SCH_NULL_CQI_OUT,
        kSchCalled, "null pointer for outputs->SCH_CQI_out"},
-      {out.CW_CRC_out == nullptr && shape.G != 0, VEXLON_IP_BRANNOC_SCH_NULL_CW_CRC_OUT, kSchCalled,
-       "null pointer for outputs->CW_CRC_out"},
+      {out.CW_CRC_out == nullptr && geometry.G != 0, VEXLON_IP_BRANNOC_SCH_NULL_CW_CRC_OUT,
+       kSchCalled, "null pointer for outputs->CW_CRC_out"},
       {out.max_SCH_data_out_size < c.SCH_TBSIZE, VEXLON_IP_BRANNOC_SCH_SMALL_DATA_OUT, kSchCalled,
        "outputs->max_SCH_data_out_size < inputs.controlData.SCH_TBSIZE"},
       {out.max_SCH_ACK_out_size < c.SCH_ACK_OP_SIZE, VEXLON_IP_BRANNOC_SCH_SMALL_ACK_OUT,
@@ -310,20 +281,20 @@ std::int32_t checkSchArguments(const vexlon_ip_brannoc_state* state,
        "llr_size (",
        {{{in.llr_size, ") must be same size as inputs.controlData.SCH_CH_INT_ROWS*Columns*Qm ("},
          {c.SCH_CH_INT_ROWS, " * 10 * "},
-         {shape.Qm, ")"}}}},
-      {in.llr_size / shape.Qm > generics.C_INTERLEAVER_BUFFER_SIZE,
+         {geometry.Qm, ")"}}}},
+      {in.llr_size / geometry.Qm > generics.C_INTERLEAVER_BUFFER_SIZE,
        VEXLON_IP_BRANNOC_SCH_LLR_ABOVE_BUFFER, kSchCalled,
        "Input SCH block larger than input buffer size"},
-      {out.max_harq_buffer_size < shape.harqLength,
+      {out.max_harq_buffer_size < geometry.harqLength,
        VEXLON_IP_BRANNOC_SCH_HARQ_OUT_MISMATCH,
        kSchError,
        "outputs.max_harq_out_size is not correct based on ControlData fields ",
-       {{{out.max_harq_buffer_size, " /= "}, {shape.harqLength}}}},
-      {c.SCH_ND == 0 && in.harq_buffer_size != shape.harqLength,
+       {{{out.max_harq_buffer_size, " /= "}, {geometry.harqLength}}}},
+      {c.SCH_ND == 0 && in.harq_buffer_size != geometry.harqLength,
        VEXLON_IP_BRANNOC_SCH_HARQ_IN_MISMATCH,
        kSchError,
        "harq_buffer_size is not correct based on ControlData fields ",
-       {{{in.harq_buffer_size, " /= "}, {shape.harqLength}}}},
+       {{{in.harq_buffer_size, " /= "}, {geometry.harqLength}}}},
   };
   return firstFailure(checks);
 }
@@ -415,51 +386,44 @@ std::int32_t copySchResults(const brannoc::KLTE_PUSCH_Decoding::SCHResults& resu
   return VEXLON_IP_BRANNOC_OK;
 }
 
-// Configures the shared-channel decoder for the call, in the order its setters need; 0, or
-// the status of the first step that fails (reported). The call identifiers stay written even
-// when a later step fails.
+// Configures the shared-channel decoder for the call from its geometry; 0, or the status of the
+// step that failed (reported). The call identifiers stay written even when a later step fails.
 std::int32_t configureSchDecoder(const vexlon_ip_brannoc_state& state,
                                  const vexlon_ip_brannoc_SCH_inputs& inputs,
-                                 const SchShape& shape) {
+                                 const SchGeometry& geometry) {
+  using Step = brannoc::KLTE_PUSCH_Decoding::SetupStep;
   const vexlon_ip_brannoc_SCH_controlData& c = inputs.controlData;
-  brannoc::KLTE_PUSCH_Decoding& decoder = *state.pusch_decoder;
-  if (!decoder.turboDecoder().setNumPU(state.generics.C_NUM_PU)) {
-    return fail(__LINE__, VEXLON_IP_BRANNOC_SCH_TURBO_UNITS_REFUSED,
-                "ERROR:decoder:Failed to setup Turbo Decoder Number Processing Units ");
-  }
-  if (!decoder.turboDecoder().setAlgorithmType(state.generics.C_ALGORITHM_TYPE)) {
-    return fail(__LINE__, VEXLON_IP_BRANNOC_SCH_TURBO_ALGORITHM_REFUSED,
-                "ERROR:decoder:Failed to setup Turbo Decoder Algorithm Type ");
-  }
-  if (!decoder.setTurboIterations(static_cast<std::int32_t>(c.SCH_TD_ITER))) {
-    return fail(__LINE__, VEXLON_IP_BRANNOC_SCH_TURBO_ITERATIONS_REFUSED,
-                "ERROR:decoder:Failed to setup Turbo Decoder Iterations ");
-  }
-  decoder.setCallIdentifiers(c.SCH_USER_ID, c.SCH_HFC != 0, c.SCH_SFRM);
-  if (inputs.llr_size != std::uint64_t{shape.G} + c.SCH_CQI_IP_SIZE + c.SCH_RI_IP_SIZE) {
-    return fail(__LINE__, VEXLON_IP_BRANNOC_SCH_LLR_NOT_G,
-                "ERROR:decoder:llr_size must be same size as g+CQI_Q+RI_Q : ", shape.G, " + ",
-                c.SCH_CQI_IP_SIZE, " + ", c.SCH_RI_IP_SIZE, " != ", inputs.llr_size);
-  }
-  if (!decoder.setModulationParams(inputs.llr_size, shape.Qm, 1, c.SCH_CP)) {
-    return fail(__LINE__, VEXLON_IP_BRANNOC_SCH_MODULATION_REFUSED,
-                "Error: UNABLE TO SET TX SCH PARAMETERS");
-  }
-  if (!decoder.setTransportBlockParams(c.SCH_TBSIZE, shape.G, 0, c.SCH_RV, c.SCH_TD_FLUSH)) {
-    return fail(__LINE__, VEXLON_IP_BRANNOC_SCH_DATA_REFUSED,
-                "Error: UNABLE TO SET TX SCH DATA PARAMETERS");
-  }
-  if (!decoder.setCQIParams(c.SCH_CQI_OP_SIZE, c.SCH_CQI_IP_SIZE, state.generics.C_NUM_CQI_PU)) {
-    return fail(__LINE__, VEXLON_IP_BRANNOC_SCH_CQI_REFUSED,
-                "Error: UNABLE TO SET TX SCH CQI PARAMETERS");
-  }
-  if (!decoder.setACKParams(c.SCH_ACK_OP_SIZE, c.SCH_ACK_IP_SIZE)) {
-    return fail(__LINE__, VEXLON_IP_BRANNOC_SCH_ACK_REFUSED,
-                "Error: UNABLE TO SET TX SCH ACK PARAMETERS");
-  }
-  if (!decoder.setRIParams(c.SCH_RI_OP_SIZE, c.SCH_RI_IP_SIZE)) {
-    return fail(__LINE__, VEXLON_IP_BRANNOC_SCH_RI_REFUSED,
-                "Error: UNABLE TO SET TX SCH RI PARAMETERS");
+  switch (state.pusch_decoder->configure(geometry, inputs.llr_size)) {
+    case Step::none:
+      return VEXLON_IP_BRANNOC_OK;
+    case Step::turboUnits:
+      return fail(__LINE__, VEXLON_IP_BRANNOC_SCH_TURBO_UNITS_REFUSED,
+                  "ERROR:decoder:Failed to setup Turbo Decoder Number Processing Units ");
+    case Step::turboAlgorithm:
+      return fail(__LINE__, VEXLON_IP_BRANNOC_SCH_TURBO_ALGORITHM_REFUSED,
+                  "ERROR:decoder:Failed to setup Turbo Decoder Algorithm Type ");
+    case Step::turboIterations:
+      return fail(__LINE__, VEXLON_IP_BRANNOC_SCH_TURBO_ITERATIONS_REFUSED,
+                  "ERROR:decoder:Failed to setup Turbo Decoder Iterations ");
+    case Step::softValues:
+      return fail(__LINE__, VEXLON_IP_BRANNOC_SCH_LLR_NOT_G,
+                  "ERROR:decoder:llr_size must be same size as g+CQI_Q+RI_Q : ", geometry.G, " + ",
+                  c.SCH_CQI_IP_SIZE, " + ", c.SCH_RI_IP_SIZE, " != ", inputs.llr_size);
+    case Step::modulation:
+      return fail(__LINE__, VEXLON_IP_BRANNOC_SCH_MODULATION_REFUSED,
+                  "Error: UNABLE TO SET TX SCH PARAMETERS");
+    case Step::transportBlock:
+      return fail(__LINE__, VEXLON_IP_BRANNOC_SCH_DATA_REFUSED,
+                  "Error: UNABLE TO SET TX SCH DATA PARAMETERS");
+    case Step::cqi:
+      return fail(__LINE__, VEXLON_IP_BRANNOC_SCH_CQI_REFUSED,
+                  "Error: UNABLE TO SET TX SCH CQI PARAMETERS");
+    case Step::ack:
+      return fail(__LINE__, VEXLON_IP_BRANNOC_SCH_ACK_REFUSED,
+                  "Error: UNABLE TO SET TX SCH ACK PARAMETERS");
+    case Step::ri:
+      return fail(__LINE__, VEXLON_IP_BRANNOC_SCH_RI_REFUSED,
+                  "Error: UNABLE TO SET TX SCH RI PARAMETERS");
   }
   return VEXLON_IP_BRANNOC_OK;
 }
@@ -535,13 +499,14 @@ int32_t vexlon_ip_brannoc_SCH_bitacc_simulate(vexlon_ip_brannoc_state* state,
                                               vexlon_ip_brannoc_SCH_inputs inputs,
                                               vexlon_ip_brannoc_SCH_outputs* outputs) {
   const vexlon_ip_brannoc_SCH_controlData& c = inputs.controlData;
-  const SchShape shape = schShape(c);
-  if (const std::int32_t code = checkSchArguments(state, inputs, outputs, shape); code != 0) {
+  const SchGeometry geometry =
+      brannoc::schGeometry(c, state != nullptr ? state->generics : kNoGenerics);
+  if (const std::int32_t code = checkSchArguments(state, inputs, outputs, geometry); code != 0) {
     return code;
   }
 
   brannoc::KLTE_PUSCH_Decoding& decoder = *state->pusch_decoder;
-  if (const std::int32_t code = configureSchDecoder(*state, inputs, shape); code != 0) {
+  if (const std::int32_t code = configureSchDecoder(*state, inputs, geometry); code != 0) {
     return code;
   }
 
