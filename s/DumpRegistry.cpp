@@ -19,13 +19,13 @@ DumpRegistry::DumpRegistry(std::uint32_t channel, std::span<const DumpKeyEntry> 
       descriptor.setBinWidth(entry.binWidth);
     }
     descriptor.setAddress(entry.address, 4);
-    itsTable[{entry.key, itsChannel}] = descriptor;
+    itsTable[{keyNumber(entry.key), itsChannel}] = descriptor;
   }
 }
 
 std::size_t DumpRegistry::indexOf(std::uint32_t key) const {
   std::size_t index = 0;
-  while (index < itsKeys.size() && itsKeys[index].key != key) {
+  while (index < itsKeys.size() && keyNumber(itsKeys[index].key) != key) {
     ++index;
   }
   return index;
@@ -40,6 +40,7 @@ bool DumpRegistry::open(std::uint32_t key, std::uint32_t channel, std::string_vi
   const DumpKeyEntry& entry = itsKeys[index];
   if (openDumpFile(itsTable, key, channel, {index, itsStreams[index], entry.piece}, itsNames,
                    prefix, heldByOther)) {
+    refreshAnyOn();
     return true;
   }
   if (entry.openFailure.empty()) {
@@ -53,13 +54,22 @@ bool DumpRegistry::open(std::uint32_t key, std::uint32_t channel, std::string_vi
   return false;
 }
 
+void DumpRegistry::refreshAnyOn() {
+  itsAnyOn = false;
+  for (const auto& [place, descriptor] : itsTable) {
+    itsAnyOn = itsAnyOn || (place.second == itsChannel && descriptor.getFile() != nullptr);
+  }
+}
+
 DumpDescriptor DumpRegistry::lookup(std::uint32_t key, std::uint32_t channel) {
   return lookupDumpDescriptor(itsTable, key, channel);
 }
 
 bool DumpRegistry::store(std::uint32_t key, std::uint32_t channel,
                          const DumpDescriptor& descriptor) {
-  return storeDumpDescriptor(itsTable, key, channel, itsChannel, descriptor);
+  const bool stored = storeDumpDescriptor(itsTable, key, channel, itsChannel, descriptor);
+  refreshAnyOn();
+  return stored;
 }
 
 }  // namespace brannoc

@@ -11,15 +11,16 @@
 #include <string_view>
 #include <vector>
 
+#include "DumpKey.h"
 #include "KFileIO.h"
 
 namespace brannoc {
 
-// One dump key of a decoder: its number, file name piece, line format, register layout, and
+// One dump key of a decoder: the key, its file name piece, line format, register layout, and
 // the line printed after the opener's when its file cannot be opened (none when empty; bare
 // when failureLine is 0, else "File: " source "(" failureLine ")" text).
 struct DumpKeyEntry {
-  std::uint32_t key;
+  DumpKey key;
   std::string_view piece;
   DumpFormat mode;
   std::uint32_t binWidth;  // 0: the descriptor's default
@@ -46,11 +47,16 @@ class DumpRegistry {
   DumpDescriptor lookup(std::uint32_t key, std::uint32_t channel);
   // Stores a descriptor; accepted for the registry's own channel only.
   bool store(std::uint32_t key, std::uint32_t channel, const DumpDescriptor& descriptor);
+  // Whether a descriptor of the registry's own channel has a stream (a file opened by open or
+  // a stream stored by store): without one no dump is on and a decode hands its values to no
+  // sink. With one, each record still goes out only while its own key's stream is open.
+  bool anyOn() const { return itsAnyOn; }
   // Whether a stream of this registry holds the file (see dumpFileIdentity).
   bool holds(const std::string& identity) const { return itsNames.holds(identity); }
 
  private:
   std::size_t indexOf(std::uint32_t key) const;
+  void refreshAnyOn();
 
   std::uint32_t itsChannel;
   std::span<const DumpKeyEntry> itsKeys;
@@ -58,6 +64,7 @@ class DumpRegistry {
   std::vector<std::ofstream> itsStreams;  // one per key, in the order of itsKeys
   DumpFileNames itsNames;
   DumpTable itsTable;
+  bool itsAnyOn = false;
 };
 
 }  // namespace brannoc

@@ -4,6 +4,8 @@
 #include "KChannelDeinterleaver.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <string_view>
 
 #include "errorLine.h"
 
@@ -30,88 +32,86 @@ ControlCell controlCell(const std::uint32_t (&columns)[4], std::uint32_t rows, s
   return {rows - 1 - i / 4, columns[(3 * i) % 4]};
 }
 
-}  // namespace
+// The interleaver matrix: R'mux rows, Cmux columns, Qm soft values a cell, and which cells the
+// ACK and RI symbols took (kept apart from the soft values, so that any 32-bit input value is a
+// soft value and nothing else).
+struct Matrix {
+  std::uint32_t rows;
+  std::uint32_t columns;
+  std::uint32_t Qm;
+  std::vector<std::uint8_t>& marks;
 
-bool KChannelDeinterleaver::deinterleave(const SoftValues& input, const rateMatchParams& params,
-                                         std::uint32_t columns, SoftValues& cqiData, SoftValues& ri,
-                                         SoftValues& ack) {
-  const std::uint32_t H = params.totalBits;
-  const std::uint32_t Qm = params.Qm;
-  const std::uint32_t Cmux = columns;
-  const std::uint32_t cp = params.cpType != 0 ? 1 : 0;
-  if (Qm == 0 || H % Qm != 0) {
-    errorLineSource(kSource, 948, "H must be a multiple of Qm");
-    return false;
-  }
-  const std::uint32_t symbols = H / Qm;
-  if (Cmux == 0 || symbols % Cmux != 0) {
-    errorLineSource(kSource, 963, "H''*Qm must be a multiple of Cmux");
-    return false;
-  }
-  const std::uint32_t R = symbols / Cmux;
-  itsNumRows = R;
-  if (input.size() != H) {
-    errorLineSource(kSource, 977, "Input Data size must equal R*C");
-    return false;
-  }
   // The transmitter read the matrix out column by column, each cell's Qm bits in order: the
   // cell in row r, column c starts at input index (c * R + r) * Qm.
-  const auto cellStart = [R, Qm](std::uint32_t r, std::uint32_t c) {
-    return (std::size_t{c} * R + r) * Qm;
-  };
-  // Which cells the ACK and RI symbols took. Kept apart from the soft values, so that any
-  // 32-bit input value is a soft value and nothing else.
-  std::vector<std::uint8_t>& marks = itsCellMarks;
-  marks.assign(symbols, kDataCell);
-  const auto takeSymbols = [&](const std::uint32_t(&fieldColumns)[4], std::uint32_t count,
-                               CellMark mark, SoftValues& out) {
-    for (std::uint32_t i = 0; i < count; ++i) {
-      const ControlCell cell = controlCell(fieldColumns, R, i);
-      const std::size_t start = cellStart(cell.row, cell.column);
-      std::copy(input.begin() + start, input.begin() + start + Qm, out.begin() + i * Qm);
-      marks[std::size_t{cell.row} * Cmux + cell.column] = mark;
-    }
-  };
-  if (params.ackQ % Qm != 0) {
-    errorLineSource(kSource, 998, "ACK Q must be a multiple of Qm");
+  std::size_t cellStart(std::uint32_t r, std::uint32_t c) const {
+    return (std::size_t{c} * rows + r) * Qm;
+  }
+  std::uint8_t& mark(std::uint32_t r, std::uint32_t c) {
+    return marks[std::size_t{r} * columns + c];
+  }
+};
+
+// One control field: its columns by cyclic prefix, its cell mark and its refusal lines.
+struct ControlField {
+  const std::uint32_t (&columns)[2][4];
+  CellMark mark;
+  unsigned multipleLine;
+  std::string_view multipleText;
+  unsigned fitLine;
+  std::string_view fitText;
+};
+
+constexpr ControlField kAckField{kACKColumns, kAckCell,
+                                 998,         "ACK Q must be a multiple of Qm",
+                                 999,         "ACK Q must less than 4 columns worth"};
+constexpr ControlField kRiField{kRIColumns, kRiCell,
+                                1025,       "RI Q must be a multiple of Qm",
+                                1027,       "RI Q must less than 4 columns worth"};
+
+// The Q soft values of a control field out of their cells (at most four columns' worth), the
+// cells marked.
+bool takeField(const KChannelDeinterleaver::SoftValues& input, Matrix& m, const ControlField& field,
+               std::uint32_t cp, std::uint32_t Q, KChannelDeinterleaver::SoftValues& out) {
+  if (Q % m.Qm != 0) {
+    errorLineSource(kSource, field.multipleLine, field.multipleText);
     return false;
   }
-  if (params.ackQ > std::uint64_t{4} * R * Qm) {
-    errorLineSource(kSource, 999, "ACK Q must less than 4 columns worth");
+  if (Q / m.Qm > std::uint64_t{4} * m.rows) {
+    errorLineSource(kSource, field.fitLine, field.fitText);
     return false;
   }
-  ack.assign(params.ackQ, 0);
-  takeSymbols(kACKColumns[cp], params.ackQ / Qm, kAckCell, ack);
-  if (params.riQ % Qm != 0) {
-    errorLineSource(kSource, 1025, "RI Q must be a multiple of Qm");
-    return false;
+  out.assign(Q, 0);
+  for (std::uint32_t i = 0; i < Q / m.Qm; ++i) {
+    const ControlCell cell = controlCell(field.columns[cp], m.rows, i);
+    const std::size_t start = m.cellStart(cell.row, cell.column);
+    std::copy(input.begin() + start, input.begin() + start + m.Qm, out.begin() + i * m.Qm);
+    m.mark(cell.row, cell.column) = field.mark;
   }
-  if (params.riQ / Qm > std::uint64_t{4} * R) {
-    errorLineSource(kSource, 1027, "RI Q must less than 4 columns worth");
-    return false;
-  }
-  ri.assign(params.riQ, 0);
-  takeSymbols(kRIColumns[cp], params.riQ / Qm, kRiCell, ri);
-  // Row by row: RI cells are left out (data and CQI were placed around them), ACK cells
-  // stay as zeros (the ACK symbols punctured data or CQI there).
-  const std::size_t size = H - params.riQ;
+  return true;
+}
+
+// Row by row into the CQI-and-data stream of size soft values: RI cells are left out (data and
+// CQI were placed around them), ACK cells stay as zeros (the ACK symbols punctured data or CQI
+// there).
+bool readRows(const KChannelDeinterleaver::SoftValues& input, Matrix& m, std::size_t size,
+              KChannelDeinterleaver::SoftValues& cqiData) {
   cqiData.assign(size, 0);
   std::size_t j = 0;
-  for (std::uint32_t r = 0; r < R; ++r) {
-    for (std::uint32_t c = 0; c < Cmux; ++c) {
-      const std::uint8_t mark = marks[std::size_t{r} * Cmux + c];
+  for (std::uint32_t r = 0; r < m.rows; ++r) {
+    for (std::uint32_t c = 0; c < m.columns; ++c) {
+      const std::uint8_t mark = m.mark(r, c);
       if (mark == kRiCell) {
         continue;
       }
-      if (j + Qm > size) {
+      if (j + m.Qm > size) {
         errorLineSource(kSource, 1071, "Tried to read outside of CQI-Data array");
         return false;
       }
       if (mark == kDataCell) {
-        const std::size_t start = cellStart(r, c);
-        std::copy(input.begin() + start, input.begin() + start + Qm, cqiData.begin() + j);
+        const std::size_t start = m.cellStart(r, c);
+        std::copy(input.begin() + start, input.begin() + start + m.Qm, cqiData.begin() + j);
       }
-      j += Qm;
+      j += m.Qm;
     }
   }
   if (j != size) {
@@ -120,6 +120,35 @@ bool KChannelDeinterleaver::deinterleave(const SoftValues& input, const rateMatc
     return false;
   }
   return true;
+}
+
+}  // namespace
+
+bool KChannelDeinterleaver::deinterleave(const SoftValues& input, const rateMatchParams& params,
+                                         std::uint32_t columns, SoftValues& cqiData, SoftValues& ri,
+                                         SoftValues& ack) {
+  const std::uint32_t H = params.totalBits;
+  const std::uint32_t Qm = params.Qm;
+  if (Qm == 0 || H % Qm != 0) {
+    errorLineSource(kSource, 948, "H must be a multiple of Qm");
+    return false;
+  }
+  const std::uint32_t symbols = H / Qm;
+  if (columns == 0 || symbols % columns != 0) {
+    errorLineSource(kSource, 963, "H''*Qm must be a multiple of Cmux");
+    return false;
+  }
+  Matrix m{symbols / columns, columns, Qm, itsCellMarks};
+  itsNumRows = m.rows;
+  if (input.size() != H) {
+    errorLineSource(kSource, 977, "Input Data size must equal R*C");
+    return false;
+  }
+  m.marks.assign(symbols, kDataCell);
+  const std::uint32_t cp = params.cpType != 0 ? 1 : 0;
+  return takeField(input, m, kAckField, cp, params.ackQ, ack) &&
+         takeField(input, m, kRiField, cp, params.riQ, ri) &&
+         readRows(input, m, H - params.riQ, cqiData);
 }
 
 }  // namespace brannoc

@@ -45,6 +45,11 @@ class KDeSegment3GPPLTE {
 
   // Segmentation of a transport block of tbSize bits (computed afresh, then set).
   bool setTBSize(std::uint32_t tbSize);
+  // A segmentation computed elsewhere (the call's geometry) taken as it is. Always true.
+  bool setSegmentation(const segmentationParams& params) {
+    itsParams = params;
+    return true;
+  }
   segmentationParams getSegmentationParams() const { return itsParams; }
 
   // Joins the C decoded code blocks (K_r bits each, code-block CRC included) into the

@@ -15,14 +15,14 @@ constexpr std::uint32_t kCodewordLength = 20;  // the (20,A) code
 constexpr std::uint32_t kMaxCodedBits = 13;
 
 constexpr DumpKeyEntry kDumpKeys[] = {
-    {keyNumber(DumpKey::OutputCQI), "Output_TB", DumpFormat::Decimal, 0, 0, 0, ""},
-    {keyNumber(DumpKey::OutputACK), "Output_TB_ACK", DumpFormat::Decimal, 0, 0, 333,
+    {DumpKey::OutputCQI, "Output_TB", DumpFormat::Decimal, 0, 0, 0, ""},
+    {DumpKey::OutputACK, "Output_TB_ACK", DumpFormat::Decimal, 0, 0, 333,
      "Error: UNABLE TO open Output CCH_rx_Output_TB_ACK."},
-    {keyNumber(DumpKey::InputLLRs), "llrInput_Out", DumpFormat::Binary, 0, 0, 342,
+    {DumpKey::InputLLRs, "llrInput_Out", DumpFormat::Binary, 0, 0, 342,
      "Error: UNABLE TO open Output CCH_rx_llrInput_Out."},
-    {keyNumber(DumpKey::ControlRegisters), "Ctrl_Out", DumpFormat::AddressBinary, 32, 0x2234, 351,
+    {DumpKey::ControlRegisters, "Ctrl_Out", DumpFormat::AddressBinary, 32, 0x2234, 351,
      "Error: UNABLE TO open Output CCH_rx_Ctrl_Out."},
-    {keyNumber(DumpKey::StatusRegisters), "Status_Out", DumpFormat::Binary, 32, 0, 360,
+    {DumpKey::StatusRegisters, "Status_Out", DumpFormat::Binary, 32, 0, 360,
      "Error: UNABLE TO open Output CCH_rx_Status_Out."},
 };
 constexpr std::uint32_t kCqiKey = keyNumber(DumpKey::OutputCQI);
@@ -140,7 +140,9 @@ bool KLTE_PUCCH_Decoding::decodeCCH(const SoftValues& llr, Bits& ackBits, Bits& 
       ackBits[j] = llr[j] >= 0 ? 1 : 0;
     }
   }
-  writeDumps(llr, ackBits, cqiBits);
+  if (itsDumps.anyOn()) {  // with no dump switched on, nothing of the dump code runs
+    writeDumps(llr, ackBits, cqiBits);
+  }
   return true;
 }
 
@@ -149,17 +151,15 @@ void KLTE_PUCCH_Decoding::writeDumps(const SoftValues& llr, const Bits& ackBits,
   writeVector(getDumpDescriptor(kCqiKey, kChannel), cqiBits, "OUTPUT_UCI_CQI");
   writeVector(getDumpDescriptor(kAckKey, kChannel), ackBits, "OUTPUT_UCI_ACK");
   writeVector(getDumpDescriptor(kLlrKey, kChannel), llr, "LLR_INPUT_TB");
-  const DumpDescriptor ctrlDump = getDumpDescriptor(kCtrlKey, kChannel);
-  if (ctrlDump.isOpen()) {
+  if (const DumpDescriptor dump = getDumpDescriptor(kCtrlKey, kChannel); dump.isOpen()) {
     RegisterImage ctrl;
     packControlRegister(ctrl);
-    writeVector(ctrlDump, ctrl, "CTRL");
+    writeVector(dump, ctrl, "CTRL");
   }
-  const DumpDescriptor statusDump = getDumpDescriptor(kStatusKey, kChannel);
-  if (statusDump.isOpen()) {
+  if (const DumpDescriptor dump = getDumpDescriptor(kStatusKey, kChannel); dump.isOpen()) {
     RegisterImage status;
     packStatusRegister(status, ackBits, cqiBits);
-    writeVector(statusDump, status, "STATUS");
+    writeVector(dump, status, "STATUS");
   }
 }
 

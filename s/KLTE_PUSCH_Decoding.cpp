@@ -22,69 +22,75 @@ constexpr unsigned kCQINumPULine = 346;
 constexpr DumpFormat kBits = DumpFormat::Decimal;
 constexpr DumpFormat kSoft = DumpFormat::Binary;
 
-// Keys 0..32. Registers: the control words as bus writes from 0x2200, the status words in 32
-// binary digits.
+// Every key of DumpKey, in its order. Registers: the control words as bus writes from 0x2200, the
+// status words in 32 binary digits.
 constexpr DumpKeyEntry kDumpKeys[KLTE_PUSCH_Decoding::kNumDumpKeys] = {
-    {0, "Output_TB", kBits, 0, 0, 0,
+    {DumpKey::OutputTB, "Output_TB", kBits, 0, 0, 0,
      "Error: UNABLE TO open Output SCH_rx_Output_TB                "},
-    {1, "Output_TB_CQI", kBits, 0, 0, 0,
+    {DumpKey::OutputCQI, "Output_TB_CQI", kBits, 0, 0, 0,
      "Error: UNABLE TO open Output SCH_rx_Output_TB_CQI           "},
-    {2, "Output_TB_RI", kBits, 0, 0, 0,
+    {DumpKey::OutputRI, "Output_TB_RI", kBits, 0, 0, 0,
      "Error: UNABLE TO open Output SCH_rx_Output_TB_RI           "},
-    {3, "Output_TB_ACK", kBits, 0, 0, 0,
+    {DumpKey::OutputACK, "Output_TB_ACK", kBits, 0, 0, 0,
      "Error: UNABLE TO open Output SCH_rx_Output_TB_ACK           "},
-    {4, "tbWcrc_TB_Out", kBits, 0, 0, 0, "Error: UNABLE TO open Output SCH_rx_tbWcrc_TB_Out"},
-    {5, "cwsWcrc_CW_Out", kBits, 0, 0, 0,
+    {DumpKey::TBWithCRC, "tbWcrc_TB_Out", kBits, 0, 0, 0,
+     "Error: UNABLE TO open Output SCH_rx_tbWcrc_TB_Out"},
+    {DumpKey::SegmentCW, "cwsWcrc_CW_Out", kBits, 0, 0, 0,
      "Error: UNABLE TO open Output SCH_rx_cwsWcrc_CW_Out      ."},
-    {6, "cwsWcrc_TB_Out", kBits, 0, 0, 0, "Error: UNABLE TO open Output SCH__rx_cwsWcrc_TB_Out"},
-    {7, "afterDecode_CW_Out", kBits, 0, 0, 0,
+    {DumpKey::SegmentTB, "cwsWcrc_TB_Out", kBits, 0, 0, 0,
+     "Error: UNABLE TO open Output SCH__rx_cwsWcrc_TB_Out"},
+    {DumpKey::DecodedCW, "afterDecode_CW_Out", kBits, 0, 0, 0,
      "Error: UNABLE TO open Output SCH_rx_afterDecode_CW_Out         "},
-    {8, "afterDecode_TB_Out", kBits, 0, 0, 0,
+    {DumpKey::DecodedTB, "afterDecode_TB_Out", kBits, 0, 0, 0,
      "Error: UNABLE TO open  Output SCH_rx_afterDecode_TB_Out        "},
-    {9, "afterDecode_TB_CQI_Out", kBits, 0, 0, 0,
+    {DumpKey::CQIWithCRC, "afterDecode_TB_CQI_Out", kBits, 0, 0, 0,
      "Error: UNABLE TO open  Output SCH_rx_afterDecode_TB_CQI_Out    "},
-    {10, "afterHARQ_CW_Out", kSoft, 0, 0, 0,
+    {DumpKey::AfterHARQCW, "afterHARQ_CW_Out", kSoft, 0, 0, 0,
      "Error: UNABLE TO open Output SCH_rx_afterHARQ_CW_Out         "},
-    {11, "afterHARQ_TB_Out", kSoft, 0, 0, 0,
+    {DumpKey::AfterHARQTB, "afterHARQ_TB_Out", kSoft, 0, 0, 0,
      "Error: UNABLE TO open Output SCH_rx_afterHARQ_TB_Out         "},
-    {12, "harqInput_CW_Out", kSoft, 0, 0, 0,
+    {DumpKey::HARQInputCW, "harqInput_CW_Out", kSoft, 0, 0, 0,
      "Error: UNABLE TO open Output SCH_rx_harqInput_CW_Out         "},
-    {13, "harqInput_TB_Out", kSoft, 0, 0, 0,
+    {DumpKey::HARQInputTB, "harqInput_TB_Out", kSoft, 0, 0, 0,
      "Error: UNABLE TO open Output SCH_rx_harqInput_TB_Out         "},
-    {14, "afterChase_CW_Out", kSoft, 0, 0, 0,
+    {DumpKey::AfterChaseCW, "afterChase_CW_Out", kSoft, 0, 0, 0,
      "Error: UNABLE TO open Output SCH_rx_afterChase_CW_Out        "},
-    {15, "afterChase_TB_Out", kSoft, 0, 0, 0,
+    {DumpKey::AfterChaseTB, "afterChase_TB_Out", kSoft, 0, 0, 0,
      "Error: UNABLE TO open Output SCH_rx_afterChase_TB_Out        "},
-    {16, "afterChase_TB_CQI_Out", kSoft, 0, 0, 0,
+    {DumpKey::AfterChaseCQI, "afterChase_TB_CQI_Out", kSoft, 0, 0, 0,
      "Error: UNABLE TO open Output SCH_rx_afterChase_TB_CQI_Out    "},
-    {17, "rawViterbi_TB_CQI_Out", kSoft, 0, 0, 0,
+    {DumpKey::RawViterbiCQI, "rawViterbi_TB_CQI_Out", kSoft, 0, 0, 0,
      "Error: UNABLE TO open Output SCH_rx_rawViterbi_CQI_Out      "},
-    {18, "afterChase_TB_ACK_Out", kSoft, 0, 0, 0,
+    {DumpKey::AfterChaseACK, "afterChase_TB_ACK_Out", kSoft, 0, 0, 0,
      "Error: UNABLE TO open Output SCH_rx_afterChase_TB_ACK_Out    "},
-    {19, "afterChase_TB_RI_Out", kSoft, 0, 0, 0,
+    {DumpKey::AfterChaseRI, "afterChase_TB_RI_Out", kSoft, 0, 0, 0,
      "Error: UNABLE TO open Output SCH_rx_afterChase_TB_RI_Out    "},
-    {20, "llrInput_TB_CQI_Out", kSoft, 0, 0, 0,
+    {DumpKey::DemuxCQI, "llrInput_TB_CQI_Out", kSoft, 0, 0, 0,
      "Error: UNABLE TO open Output SCH_rx_llrInput_TB_CQI_Out      "},
-    {21, "afterDemux_TB_Out", kSoft, 0, 0, 0,
+    {DumpKey::DemuxData, "afterDemux_TB_Out", kSoft, 0, 0, 0,
      "Error: UNABLE TO open Output SCH_rx_afterDemux_TB_Out        "},
-    {22, "llrInput_TB_Data_Out", kSoft, 0, 0, 0,
+    {DumpKey::DataLLRs, "llrInput_TB_Data_Out", kSoft, 0, 0, 0,
      "Error: UNABLE TO open Output SCH_rx_llrInput_TB_Data_Out     "},
-    {23, "afterDeInterleave_TB_CQI_Out", kSoft, 0, 0, 0,
+    {DumpKey::DeinterleavedCQI, "afterDeInterleave_TB_CQI_Out", kSoft, 0, 0, 0,
      "Error: UNABLE TO open Output SCH_rx_afterDemux_TB_CQI_Out    "},
-    {24, "llrInput_TB_RI_Out", kSoft, 0, 0, 0,
+    {DumpKey::DeinterleavedRI, "llrInput_TB_RI_Out", kSoft, 0, 0, 0,
      "Error: UNABLE TO open Output SCH_rx_llrInput_TB_RI_Out       "},
-    {25, "llrInput_TB_ACK_Out", kSoft, 0, 0, 0,
+    {DumpKey::DeinterleavedACK, "llrInput_TB_ACK_Out", kSoft, 0, 0, 0,
      "Error: UNABLE TO open Output SCH_rx_llrInput_TB_ACK_Out      "},
-    {26, "llrInput_CW_Out", kSoft, 0, 0, 0,
+    {DumpKey::BlockLLRs, "llrInput_CW_Out", kSoft, 0, 0, 0,
      "Error: UNABLE TO open Output SCH_rx_llrInput_CW_Out          "},
-    {27, "llrInput_TB_Out", kSoft, 0, 0, 0,
+    {DumpKey::InputLLRs, "llrInput_TB_Out", kSoft, 0, 0, 0,
      "Error: UNABLE TO open Output SCH_rx_llrInput_TB_Out          "},
-    {28, "CTRL", DumpFormat::AddressBinary, 32, 0x2200, 0,
+    {DumpKey::ControlRegisters, "CTRL", DumpFormat::AddressBinary, 32, 0x2200, 0,
      "Error: UNABLE TO open Output SCH_rx_CTRL        ."},
-    {29, "STATUS_CQI", kSoft, 32, 0, 0, "Error: UNABLE TO open Output SCH_rx_Status_CQI    ."},
-    {30, "STATUS_RI", kSoft, 32, 0, 0, "Error: UNABLE TO open Output SCH_rx_Status_RI     ."},
-    {31, "STATUS_ACK", kSoft, 32, 0, 0, "Error: UNABLE TO open Output SCH_rx_Status_ACK    ."},
-    {32, "STATUS", kSoft, 32, 0, 0, "Error: UNABLE TO open Output SCH_rx_Status        ."},
+    {DumpKey::CQIStatus, "STATUS_CQI", kSoft, 32, 0, 0,
+     "Error: UNABLE TO open Output SCH_rx_Status_CQI    ."},
+    {DumpKey::RIStatus, "STATUS_RI", kSoft, 32, 0, 0,
+     "Error: UNABLE TO open Output SCH_rx_Status_RI     ."},
+    {DumpKey::ACKStatus, "STATUS_ACK", kSoft, 32, 0, 0,
+     "Error: UNABLE TO open Output SCH_rx_Status_ACK    ."},
+    {DumpKey::StatusRegisters, "STATUS", kSoft, 32, 0, 0,
+     "Error: UNABLE TO open Output SCH_rx_Status        ."},
 };
 
 }  // namespace
@@ -125,6 +131,7 @@ bool KLTE_PUSCH_Decoding::setDumpDescriptor(std::uint32_t key, std::uint32_t cha
 
 KLTE_PUSCH_Decoding::SetupStep KLTE_PUSCH_Decoding::configure(const SchGeometry& g,
                                                               std::uint64_t llrSize) {
+  itsGeometry = g;
   if (!itsTurboDecoder.setNumPU(g.turboUnits)) {
     return SetupStep::turboUnits;
   }
@@ -165,7 +172,8 @@ bool KLTE_PUSCH_Decoding::setModulationParams(std::uint32_t totalBits, std::uint
 bool KLTE_PUSCH_Decoding::setTransportBlockParams(std::uint32_t tbSize, std::uint32_t G,
                                                   std::uint32_t /*qm*/, std::uint32_t rvIdx,
                                                   std::uint32_t turboFlush) {
-  const bool segmented = itsDeSegment.setTBSize(tbSize);
+  // The segmentation is the configured geometry's: configure stores it before the setters run.
+  const bool segmented = itsDeSegment.setSegmentation(itsGeometry.segmentation);
   const rateMatchParams& params = itsRateDematch.getRMParams();
   const bool matched = itsRateDematch.setParams(tbSize, G, params.Qm, rvIdx, params.Nlayers);
   itsTurboFlush = turboFlush;
@@ -211,23 +219,9 @@ void KLTE_PUSCH_Decoding::setCallIdentifiers(std::uint32_t userId, bool hfc,
   itsSubframeId = subframe % 16;
 }
 
-std::uint32_t KLTE_PUSCH_Decoding::getDataLength() const {
-  const rateMatchParams& params = itsRateDematch.getRMParams();
-  std::uint64_t G = 0;
-  for (std::uint32_t r = 0; r < params.seg.C; ++r) {
-    G += r > params.Eidx ? params.E1 : params.E0;
-  }
-  return static_cast<std::uint32_t>(G);
-}
+std::uint32_t KLTE_PUSCH_Decoding::getDataLength() const { return itsGeometry.decoderDataLength; }
 
-std::uint32_t KLTE_PUSCH_Decoding::getHarqLength() const {
-  const segmentationParams seg = itsDeSegment.getSegmentationParams();
-  std::uint64_t length = 0;
-  for (std::uint32_t r = 0; r < seg.C; ++r) {
-    length += seg.blockSize(r) + 4;
-  }
-  return static_cast<std::uint32_t>(length);
-}
+std::uint32_t KLTE_PUSCH_Decoding::getHarqLength() const { return itsGeometry.decoderHarqLength; }
 
 // ---------------------------------------------------------------------------------------------
 // Channel deinterleaver and demultiplexer (TS 36.212 5.2.2.7, 5.2.2.8 undone)
@@ -280,32 +274,37 @@ bool KLTE_PUSCH_Decoding::decodeSCH(bool retransmission, const SoftValues& llrIn
     errorLineSource(kSource, 883, "Error: SCH Decode RI Fail ");
     return false;
   }
-  itsDumpPoints.dump(DumpKey::InputLLRs, llrInput, "LLR_INPUT_TB. Quantized 8:5");
-  itsDumpPoints.dump(DumpKey::DeinterleavedACK, ack, "DEINTERLEAVE_ACK_TB");
-  itsDumpPoints.dump(DumpKey::DeinterleavedRI, ri, "DEINTERLEAVE_RI_TB");
-  itsDumpPoints.dump(DumpKey::DemuxData, data, "DEMUX_TB");
-  itsDumpPoints.dump(DumpKey::DemuxCQI, cqi, "DEMUX_CQI_TB");
-  RegisterImage words;
-  if (itsDumpPoints.isOpen(DumpKey::ControlRegisters) && packControlRegister(words)) {
-    itsDumpPoints.dump(DumpKey::ControlRegisters, words, "CTRL");
-  }
-  if (itsDumpPoints.isOpen(DumpKey::StatusRegisters) &&
-      packDataStatus(results.crc_CWs, results.tbCrcPass, words)) {
-    itsDumpPoints.dump(DumpKey::StatusRegisters, words, "STATUS REGISTERS");
-  }
-  if (itsDumpPoints.isOpen(DumpKey::CQIStatus) &&
-      packCQIStatus(results.cqiCrcPass, results.cqiOut, words)) {
-    itsDumpPoints.dump(DumpKey::CQIStatus, words, "CQI STATUS REGISTERS");
-  }
-  if (itsDumpPoints.isOpen(DumpKey::RIStatus) &&
-      packRIStatus(results.riFlag, results.riOut, words)) {
-    itsDumpPoints.dump(DumpKey::RIStatus, words, "RI STATUS REGISTERS");
-  }
-  if (itsDumpPoints.isOpen(DumpKey::ACKStatus) &&
-      packACKStatus(results.ackFlag, results.ackOut, words)) {
-    itsDumpPoints.dump(DumpKey::ACKStatus, words, "ACK STATUS REGISTERS");
+  if (KPuschDumps* const dumps = dumpSink(); dumps != nullptr) {
+    dumpCall(*dumps, llrInput, {cqi, data, ri, ack}, results);
   }
   return true;
+}
+
+void KLTE_PUSCH_Decoding::dumpCall(KPuschDumps& dumps, const SoftValues& llrInput,
+                                   const Demultiplexed& parts, const SCHResults& results) const {
+  dumps.dump(DumpKey::InputLLRs, llrInput, "LLR_INPUT_TB. Quantized 8:5");
+  dumps.dump(DumpKey::DeinterleavedACK, parts.ack, "DEINTERLEAVE_ACK_TB");
+  dumps.dump(DumpKey::DeinterleavedRI, parts.ri, "DEINTERLEAVE_RI_TB");
+  dumps.dump(DumpKey::DemuxData, parts.data, "DEMUX_TB");
+  dumps.dump(DumpKey::DemuxCQI, parts.cqi, "DEMUX_CQI_TB");
+  RegisterImage words;
+  if (dumps.isOpen(DumpKey::ControlRegisters) && packControlRegister(words)) {
+    dumps.dump(DumpKey::ControlRegisters, words, "CTRL");
+  }
+  if (dumps.isOpen(DumpKey::StatusRegisters) &&
+      packDataStatus(results.crc_CWs, results.tbCrcPass, words)) {
+    dumps.dump(DumpKey::StatusRegisters, words, "STATUS REGISTERS");
+  }
+  if (dumps.isOpen(DumpKey::CQIStatus) &&
+      packCQIStatus(results.cqiCrcPass, results.cqiOut, words)) {
+    dumps.dump(DumpKey::CQIStatus, words, "CQI STATUS REGISTERS");
+  }
+  if (dumps.isOpen(DumpKey::RIStatus) && packRIStatus(results.riFlag, results.riOut, words)) {
+    dumps.dump(DumpKey::RIStatus, words, "RI STATUS REGISTERS");
+  }
+  if (dumps.isOpen(DumpKey::ACKStatus) && packACKStatus(results.ackFlag, results.ackOut, words)) {
+    dumps.dump(DumpKey::ACKStatus, words, "ACK STATUS REGISTERS");
+  }
 }
 
 bool KLTE_PUSCH_Decoding::decodeNewData(std::span<const std::int32_t> data, Streams& harqOut,
@@ -330,7 +329,7 @@ bool KLTE_PUSCH_Decoding::decodeData(std::span<const std::int32_t> data, const S
                                             itsLLRFormat,    itsTurboIterations, itsCombineHARQ,
                                             getDataLength(), getHarqLength()};
   return itsTransportBlock.decode(chain, data, harqIn, harqOut, combined, tbOut, tbCrcPass, crc_CWs,
-                                  itsDumpPoints);
+                                  dumpSink());
 }
 
 bool KLTE_PUSCH_Decoding::turboDecodeCodeBlock(const Streams& streams, Bits& bits,
@@ -344,7 +343,7 @@ bool KLTE_PUSCH_Decoding::turboDecodeCodeBlock(const Streams& streams, Bits& bit
 
 bool KLTE_PUSCH_Decoding::decodeCQI(const SoftValues& softIn, Bits& cqiBits,
                                     std::uint8_t& cqiStatus) {
-  return itsUci.decodeCQI(itsRateDematch, softIn, cqiBits, cqiStatus, itsDumpPoints);
+  return itsUci.decodeCQI(itsRateDematch, softIn, cqiBits, cqiStatus, dumpSink());
 }
 
 bool KLTE_PUSCH_Decoding::viterbiDecodeCQI(const SoftValues& d0, const SoftValues& d1,
@@ -355,12 +354,12 @@ bool KLTE_PUSCH_Decoding::viterbiDecodeCQI(const SoftValues& d0, const SoftValue
 
 bool KLTE_PUSCH_Decoding::decodeACK(const SoftValues& softIn, Bits& ackBits,
                                     std::uint8_t& parityError) {
-  return itsUci.decodeACKorRI(false, itsRateDematch, softIn, ackBits, parityError, itsDumpPoints);
+  return itsUci.decodeACKorRI(false, itsRateDematch, softIn, ackBits, parityError, dumpSink());
 }
 
 bool KLTE_PUSCH_Decoding::decodeRI(const SoftValues& softIn, Bits& riBits,
                                    std::uint8_t& parityError) {
-  return itsUci.decodeACKorRI(true, itsRateDematch, softIn, riBits, parityError, itsDumpPoints);
+  return itsUci.decodeACKorRI(true, itsRateDematch, softIn, riBits, parityError, dumpSink());
 }
 
 bool KLTE_PUSCH_Decoding::decodeACKRIBits(const SoftValues& combined, Bits& bits,

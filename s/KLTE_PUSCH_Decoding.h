@@ -91,7 +91,8 @@ class KLTE_PUSCH_Decoding {
   // reports it), or none; the call identifiers stay written when a later step fails.
   SetupStep configure(const SchGeometry& geometry, std::uint64_t llrSize);
 
-  // Setters of the parameter sets, fed by configure.
+  // Setters of the parameter sets, fed by configure. setTransportBlockParams hands the
+  // desegmenter the segmentation of the geometry that configure stored.
   bool setModulationParams(std::uint32_t totalBits, std::uint32_t Qm, std::uint32_t numLayers,
                            std::uint32_t cpType);
   // The third argument is ignored: Qm and the layers come from setModulationParams.
@@ -103,9 +104,11 @@ class KLTE_PUSCH_Decoding {
   // 1..16; anything else is refused without a line (the interface prints its own).
   bool setTurboIterations(std::int32_t iterations);
 
-  // G: the rate-matched data soft values of all code blocks (E0 up to Eidx, E1 after).
+  // G: the rate-matched data soft values of all code blocks (E0 up to Eidx, E1 after), and the
+  // HARQ buffer length of one stream (the sum of K_r + 4 over the code blocks), both as the
+  // configured geometry holds them for the decoder (SchGeometry::decoderDataLength and
+  // decoderHarqLength); 0 before the first configure.
   std::uint32_t getDataLength() const;
-  // The HARQ buffer length of one stream: the sum of K_r + 4 over the code blocks.
   std::uint32_t getHarqLength() const;
 
   // The buffers of one shared-channel call: the interface caches the caller's soft values in
@@ -198,7 +201,21 @@ class KLTE_PUSCH_Decoding {
 
  private:
   KPuschRegisters::Fields registerFields() const;
+  // The record writers when a dump of this decoder is on, else null: with no dump on, the
+  // stages hand their values to no one.
+  KPuschDumps* dumpSink() { return itsDumps.anyOn() ? &itsDumpPoints : nullptr; }
+  // The parts of the multiplexed stream out of the deinterleaver.
+  struct Demultiplexed {
+    const SoftValues& cqi;
+    std::span<const std::int32_t> data;
+    const SoftValues& ri;
+    const SoftValues& ack;
+  };
+  // The call's own records: its input, the demultiplexed parts and the register images.
+  void dumpCall(KPuschDumps& dumps, const SoftValues& llrInput, const Demultiplexed& parts,
+                const SCHResults& results) const;
 
+  SchGeometry itsGeometry;  // the geometry of the call configured last
   DumpRegistry itsDumps;
   KPuschDumps itsDumpPoints{itsDumps};  // the record writers over itsDumps
   KChannelDeinterleaver itsDeinterleaver;

@@ -21,7 +21,7 @@ constexpr std::uint32_t kCQICrcBits = 8;
 }  // namespace
 
 bool KPuschUciDecoder::decodeCQI(KRateDeMatch& rateDematch, const SoftValues& softIn, Bits& cqiBits,
-                                 std::uint8_t& cqiStatus, KPuschDumps& dumps) {
+                                 std::uint8_t& cqiStatus, KPuschDumps* dumps) {
   const rateMatchParams& params = rateDematch.getRMParams();
   const std::uint32_t O = params.cqiSize;
   if (O == 0) {
@@ -59,13 +59,15 @@ bool KPuschUciDecoder::decodeCQI(KRateDeMatch& rateDematch, const SoftValues& so
     return false;
   }
   cqiStatus = 1;
-  dumps.dump(DumpKey::OutputCQI, cqiBits, "OUTPUT_UCI_CQI");
-  dumps.dump(DumpKey::AfterChaseCQI, combined, "d0");
+  if (dumps != nullptr) {
+    dumps->dump(DumpKey::OutputCQI, cqiBits, "OUTPUT_UCI_CQI");
+    dumps->dump(DumpKey::AfterChaseCQI, combined, "d0");
+  }
   return true;
 }
 
 bool KPuschUciDecoder::decodeLongCQI(KRateDeMatch& rateDematch, const SoftValues& softIn,
-                                     Bits& cqiBits, std::uint8_t& cqiStatus, KPuschDumps& dumps) {
+                                     Bits& cqiBits, std::uint8_t& cqiStatus, KPuschDumps* dumps) {
   const std::uint32_t O = rateDematch.getRMParams().cqiSize;
   itsCRCGenerator.setCRC8();
   SoftValues w;
@@ -86,11 +88,13 @@ bool KPuschUciDecoder::decodeLongCQI(KRateDeMatch& rateDematch, const SoftValues
     errorLineSource(kSource, 649, "UNABLE TO CHECK CRC FOR CONTROL CODEWORD 0");
     return false;
   }
-  dumps.dump(DumpKey::OutputCQI, cqiBits, "OUTPUT_UCI_CQI");
-  dumps.dump(DumpKey::DeinterleavedCQI, KPuschDumps::Streams{d0, d1, d2}, "d0 d1 d2");
-  dumps.dump(DumpKey::CQIWithCRC, decoded, "TB_CRC_UCI_CQI");
-  dumps.dump(DumpKey::RawViterbiCQI, extended, "TB_RAW_VITERBI_INPUT_CQI");
-  dumps.dump(DumpKey::AfterChaseCQI, w, "AFTER_CHASE_TB_CQI");
+  if (dumps != nullptr) {
+    dumps->dump(DumpKey::OutputCQI, cqiBits, "OUTPUT_UCI_CQI");
+    dumps->dump(DumpKey::DeinterleavedCQI, KPuschDumps::Streams{d0, d1, d2}, "d0 d1 d2");
+    dumps->dump(DumpKey::CQIWithCRC, decoded, "TB_CRC_UCI_CQI");
+    dumps->dump(DumpKey::RawViterbiCQI, extended, "TB_RAW_VITERBI_INPUT_CQI");
+    dumps->dump(DumpKey::AfterChaseCQI, w, "AFTER_CHASE_TB_CQI");
+  }
   return true;
 }
 
@@ -139,7 +143,7 @@ bool KPuschUciDecoder::viterbiDecodeCQI(const SoftValues& d0, const SoftValues& 
 
 bool KPuschUciDecoder::decodeACKorRI(bool isRI, const KRateDeMatch& rateDematch,
                                      const SoftValues& softIn, Bits& bits,
-                                     std::uint8_t& parityError, KPuschDumps& dumps) const {
+                                     std::uint8_t& parityError, KPuschDumps* dumps) const {
   const rateMatchParams& params = rateDematch.getRMParams();
   const std::uint32_t size = isRI ? params.riSize : params.ackSize;
   if (size == 0) {
@@ -158,10 +162,12 @@ bool KPuschUciDecoder::decodeACKorRI(bool isRI, const KRateDeMatch& rateDematch,
     errorLineSource(kSource, 743, isRI ? "UNABLE TO ENCODE RI" : "UNABLE TO ENCODE ACK");
     return false;
   }
-  dumps.dump(isRI ? DumpKey::AfterChaseRI : DumpKey::AfterChaseACK, combined,
-             isRI ? "AFTER_CHASE_TB_RI" : "AFTER_CHASE_TB_ACK");
-  dumps.dump(isRI ? DumpKey::OutputRI : DumpKey::OutputACK, bits,
-             isRI ? "OUTPUT_UCI_RI" : "OUTPUT_UCI_ACK");
+  if (dumps != nullptr) {
+    dumps->dump(isRI ? DumpKey::AfterChaseRI : DumpKey::AfterChaseACK, combined,
+                isRI ? "AFTER_CHASE_TB_RI" : "AFTER_CHASE_TB_ACK");
+    dumps->dump(isRI ? DumpKey::OutputRI : DumpKey::OutputACK, bits,
+                isRI ? "OUTPUT_UCI_RI" : "OUTPUT_UCI_ACK");
+  }
   return true;
 }
 

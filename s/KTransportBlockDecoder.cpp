@@ -93,7 +93,7 @@ std::string blockComment(std::string_view title, std::uint32_t r) {
 bool KTransportBlockDecoder::decode(const Chain& chain, std::span<const std::int32_t> data,
                                     const Streams& harqIn, Streams& harqOut,
                                     std::vector<Streams>& combined, Bits& tbOut,
-                                    std::uint8_t& tbCrcPass, Bits& crc_CWs, KPuschDumps& dumps) {
+                                    std::uint8_t& tbCrcPass, Bits& crc_CWs, KPuschDumps* dumps) {
   // With no room for a single modulation symbol per code block, data soft values that were
   // sent cannot be decoded: that is a length mismatch, not an empty transport block.
   if (chain.dataLength == 0 && data.empty()) {
@@ -105,13 +105,16 @@ bool KTransportBlockDecoder::decode(const Chain& chain, std::span<const std::int
     return false;
   }
   // The HARQ input per block is needed to combine, and otherwise only for its dump.
-  const bool harqBlocksNeeded = chain.combineHARQ || dumps.isOpen(DumpKey::HARQInputCW);
+  const bool harqBlocksNeeded =
+      chain.combineHARQ || (dumps != nullptr && dumps->isOpen(DumpKey::HARQInputCW));
   sliceCodeBlocks(chain, data, harqIn, harqBlocksNeeded);
   if (!decodeCodeBlocks(chain, combined, tbOut, tbCrcPass, crc_CWs)) {
     return false;
   }
   joinStreams(combined, harqOut);
-  dumpResults(chain, data, harqIn, harqOut, combined, tbOut, harqBlocksNeeded, dumps);
+  if (dumps != nullptr) {
+    dumpResults(chain, data, harqIn, harqOut, combined, tbOut, harqBlocksNeeded, *dumps);
+  }
   return true;
 }
 

@@ -39,10 +39,11 @@ class KTransportBlockDecoder {
     std::uint32_t harqLength;  // the sum of K_r + 4 over the code blocks
   };
 
-  // combined receives the combined streams of every block, harqOut them joined.
+  // combined receives the combined streams of every block, harqOut them joined. dumps receives
+  // the chain's intermediate values; null when no dump is on.
   bool decode(const Chain& chain, std::span<const std::int32_t> data, const Streams& harqIn,
               Streams& harqOut, std::vector<Streams>& combined, Bits& tbOut,
-              std::uint8_t& tbCrcPass, Bits& crc_CWs, KPuschDumps& dumps);
+              std::uint8_t& tbCrcPass, Bits& crc_CWs, KPuschDumps* dumps);
   // One code block's three streams through the turbo adapter (shorter parity streams padded
   // with zeros).
   static bool turboDecodeCodeBlock(KTurboDecoderCModel& turbo, const Streams& streams, Bits& bits,

@@ -2,7 +2,26 @@
 
 #include <algorithm>
 
+#include "rateMatchParams.h"
+
 namespace brannoc {
+
+namespace {
+
+// The sum of the code blocks' E as the rate dematcher derives them from G (in 32 bits, as the
+// decoder receives it), one layer.
+std::uint32_t decoderDataLength(const SchGeometry& g) {
+  rateMatchParams params;
+  params.seg = g.segmentation;
+  params.setDataParams(g.tbSize, static_cast<std::uint32_t>(g.G), 0, g.Qm, g.rv, 1);
+  std::uint64_t length = 0;
+  for (std::uint32_t r = 0; r < params.seg.C; ++r) {
+    length += r > params.Eidx ? params.E1 : params.E0;
+  }
+  return static_cast<std::uint32_t>(length);
+}
+
+}  // namespace
 
 SchGeometry schGeometry(const vexlon_ip_brannoc_SCH_controlData& c,
                         const vexlon_ip_brannoc_generics& generics) {
@@ -33,14 +52,15 @@ SchGeometry schGeometry(const vexlon_ip_brannoc_SCH_controlData& c,
   segmentation.setTBSize(c.SCH_TBSIZE);
   const segmentationParams seg = segmentation.getSegmentationParams();
   g.segmentation = seg;
-  if (c.SCH_TBSIZE != 0) {
-    g.harqLength =
-        (std::uint64_t{seg.Kplus} + 4) * seg.Cplus + (std::uint64_t{seg.Kminus} + 4) * seg.Cminus;
-  }
+  const std::uint64_t harqLength =
+      (std::uint64_t{seg.Kplus} + 4) * seg.Cplus + (std::uint64_t{seg.Kminus} + 4) * seg.Cminus;
+  g.decoderHarqLength = static_cast<std::uint32_t>(harqLength);
+  g.harqLength = c.SCH_TBSIZE != 0 ? harqLength : 0;
   const std::uint64_t minusBlocks =
       std::min<std::uint64_t>(seg.C, std::uint64_t{c.SCH_RM_E_IDX} + 1);
   g.G = minusBlocks * c.SCH_RM_E_MINUS + (seg.C - minusBlocks) * c.SCH_RM_E_PLUS;
   g.softValues = g.G + c.SCH_CQI_IP_SIZE + c.SCH_RI_IP_SIZE;
+  g.decoderDataLength = decoderDataLength(g);
   return g;
 }
 

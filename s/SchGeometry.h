@@ -26,6 +26,14 @@ struct SchGeometry {
   segmentationParams segmentation;
   std::uint64_t G = 0;
   std::uint64_t harqLength = 0;
+  // The same two lengths as the decoder reads them (getDataLength, getHarqLength), which differ
+  // from the interface's on purpose. The decoder's G is what the rate dematcher cuts from G: whole
+  // modulation symbols per code block (G 1201 with Qm 2: 1200), so a call whose G no whole symbols
+  // fill is refused by the data chain's length check rather than decoded short. Without a
+  // transport block the decoder still holds the one code block of K 40 that the segmentation of
+  // 24 CRC bits gives (44), while the interface asks the caller for no HARQ buffer (0).
+  std::uint32_t decoderDataLength = 0;
+  std::uint32_t decoderHarqLength = 0;
   std::uint32_t rv = 0;
   std::uint32_t turboFlush = 0;
   // UCI: bits to decode and the soft values that carry them.

@@ -1,4 +1,5 @@
-// Tests of the debug-dump descriptor, value formatters, record writers and dump-file opener.
+// Tests of the debug-dump descriptor, value formatters, record writers, dump-file opener and
+// the registry's switch that tells the decoders whether any dump is on.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "DecoderTestSupport.h"
+#include "DumpRegistry.h"
 #include "KFileIO.h"
 
 namespace brannoc {
@@ -229,6 +231,44 @@ TEST(KFileIOOpen, NameIsPrefixPieceAndLogAndReopeningTruncatesOrAppends) {
             "ERROR:Could not open output file '" + missing + "Ctrl_Out.log'\n");
   EXPECT_FALSE(writeVector(descriptor, std::vector<std::int32_t>{1}, "CTRL"));
   EXPECT_FALSE(std::filesystem::exists(directory / "absent"));
+}
+
+// The decoders hand their stages no dump sink while anyOn is false: a dump that is on must turn
+// it true, whatever way its stream came (opened file, stored stream), and only on the
+// registry's own channel.
+TEST(DumpRegistry, AnyOnFollowsTheStreamsOfItsOwnChannel) {
+  static constexpr DumpKeyEntry kKeys[] = {
+      {DumpKey::OutputCQI, "Output_TB", DumpFormat::Decimal, 0, 0, 0, ""},
+      {DumpKey::InputLLRs, "llrInput_Out", DumpFormat::Binary, 0, 0, 0, ""},
+  };
+  const test::ScratchDir scratch;
+  const std::string prefix = (scratch.path() / "CCH_rx_").string();
+  const std::string missing = (scratch.path() / "absent" / "x_").string();
+  std::stringstream text;
+  struct Step {
+    const char* what;
+    std::function<bool(DumpRegistry&)> act;
+    bool result, anyOn;
+  };
+  const Step steps[] = {
+      {"nothing opened", [](DumpRegistry&) { return true; }, true, false},
+      {"key not served", [&](DumpRegistry& r) { return r.open(5, 1, prefix, {}); }, false, false},
+      {"failed open", [&](DumpRegistry& r) { return r.open(1, 1, missing, {}); }, false, false},
+      {"other channel",
+       [&](DumpRegistry& r) { return r.store(27, 0, DumpDescriptor(&text, {}, 0, 4, 20, 16, 8)); },
+       false, false},
+      {"stored stream",
+       [&](DumpRegistry& r) { return r.store(27, 1, DumpDescriptor(&text, {}, 0, 4, 20, 16, 8)); },
+       true, true},
+      {"stream taken back", [&](DumpRegistry& r) { return r.store(27, 1, DumpDescriptor()); }, true,
+       false},
+      {"opened file", [&](DumpRegistry& r) { return r.open(1, 1, prefix, {}); }, true, true},
+  };
+  DumpRegistry registry(1, kKeys, "../s/test");
+  for (const Step& step : steps) {
+    stderrOf([&] { EXPECT_EQ(step.act(registry), step.result) << step.what; });
+    EXPECT_EQ(registry.anyOn(), step.anyOn) << step.what;
+  }
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 // The shared-channel decoder object: factories of both decoder objects, construction, the
-// setters and their refusals, and the data and HARQ lengths of a configured transport block.
+// setters and their refusals (the data and HARQ lengths: SchGeometryTest).
 #include <gtest/gtest.h>
 
 #include "DecoderTestSupport.h"
@@ -67,34 +67,6 @@ TEST(PuschDecoder, SizeSettersReportRefusalsAfterStoringWhatTheyCan) {
   EXPECT_TRUE(decoder->setCQIParams(127, 4095, 4));
   EXPECT_TRUE(decoder->setRIParams(2, 6));
 }
-
-struct LengthCase {
-  std::uint32_t tbSize, G, Qm;
-  std::uint32_t dataLength, harqLength;
-};
-
-class PuschLengths : public testing::TestWithParam<LengthCase> {};
-
-// G comes back as the sum of the code blocks' E (short by the part of G that no whole
-// modulation symbol carries); the HARQ length is the sum of K_r + 4.
-TEST_P(PuschLengths, FollowTheSegmentation) {
-  const LengthCase& c = GetParam();
-  auto decoder = KLTE_PUSCH_Decoding::create("");
-  EXPECT_EQ(decoder->getDataLength(), 0u);
-  EXPECT_EQ(decoder->getHarqLength(), 0u);
-  ASSERT_TRUE(decoder->setModulationParams(c.G, c.Qm, 1, 0));
-  ASSERT_TRUE(decoder->setTransportBlockParams(c.tbSize, c.G, 0, 0, 0));
-  EXPECT_EQ(decoder->getDataLength(), c.dataLength);
-  EXPECT_EQ(decoder->getHarqLength(), c.harqLength);
-}
-
-INSTANTIATE_TEST_SUITE_P(Sizes, PuschLengths,
-                         testing::Values(LengthCase{16, 120, 2, 120, 44},
-                                         LengthCase{1000, 1201, 2, 1200, 1028},
-                                         LengthCase{6120, 7200, 6, 7200, 6148},
-                                         LengthCase{6121, 7200, 4, 7200, 6216},
-                                         LengthCase{75376, 86400, 6, 86400, 75376 + 24 * 14 + 52},
-                                         LengthCase{16, 1, 2, 0, 44}));
 
 }  // namespace
 }  // namespace brannoc::test

@@ -48,6 +48,42 @@ TEST(SchGeometry, GAndTheHarqLengthFollowTheSegmentation) {
   }
 }
 
+struct LengthCase {
+  std::uint32_t tbSize, G, qam;  // SCH_QAM: Qm 2, 4, 6
+  std::uint32_t dataLength, harqLength;
+};
+
+// The decoder's lengths: G as the sum of the code blocks' E (short by the part of G that no whole
+// modulation symbol carries), the HARQ length as the sum of K_r + 4 even without a transport
+// block. configure hands both to the decoder.
+TEST(SchGeometry, TheDecodersLengthsFollowTheRateDematcher) {
+  const LengthCase cases[] = {
+      {16, 120, 0, 120, 44},
+      {1000, 1201, 0, 1200, 1028},  // the interface's G stays 1201
+      {6120, 7200, 2, 7200, 6148},
+      {6121, 7200, 1, 7200, 6216},
+      {75376, 86400, 2, 86400, 75376 + 24 * 14 + 52},
+      {16, 1, 0, 0, 44},
+      {0, 120, 0, 120, 44},  // the interface's HARQ length is 0
+  };
+  for (const LengthCase& k : cases) {
+    vexlon_ip_brannoc_SCH_controlData c = control(k.tbSize, 0, k.G, 0);
+    c.SCH_QAM = k.qam;
+    const SchGeometry g = schGeometry(c, vexlon_ip_brannoc_get_default_generics());
+    EXPECT_EQ(g.G, k.G) << k.tbSize;
+    EXPECT_EQ(g.decoderDataLength, k.dataLength) << k.tbSize;
+    EXPECT_EQ(g.decoderHarqLength, k.harqLength) << k.tbSize;
+    EXPECT_EQ(g.harqLength, k.tbSize == 0 ? 0 : k.harqLength) << k.tbSize;
+    auto decoder = KLTE_PUSCH_Decoding::create("");
+    EXPECT_EQ(decoder->getDataLength(), 0u);
+    EXPECT_EQ(decoder->getHarqLength(), 0u);
+    EXPECT_EQ(decoder->configure(g, g.softValues), KLTE_PUSCH_Decoding::SetupStep::none);
+    EXPECT_EQ(decoder->getDataLength(), k.dataLength) << k.tbSize;
+    EXPECT_EQ(decoder->getHarqLength(), k.harqLength) << k.tbSize;
+    EXPECT_EQ(decoder->deSegmenter().getSegmentationParams().C, g.segmentation.C) << k.tbSize;
+  }
+}
+
 TEST(SchGeometry, ConfigureReportsTheFirstStepThatFails) {
   using Step = KLTE_PUSCH_Decoding::SetupStep;
   struct Case {
