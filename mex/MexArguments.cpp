@@ -57,6 +57,13 @@ std::string number(double x) {
   return text;
 }
 
+// The value of an integer scalar in lo..hi, or false.
+bool integerValue(const mxArray* value, double lo, double hi, double& x) {
+  if (!isScalarNumber(value)) return false;
+  x = element(value, 0);
+  return x >= lo && x <= hi && x == std::floor(x);
+}
+
 }  // namespace
 
 void badArgument(const std::string& message) { throw MexError{"brannoc:badArgument", message}; }
@@ -74,16 +81,20 @@ std::string describe(const mxArray* value) {
 }
 
 double readInteger(const mxArray* value, const std::string& name, double lo, double hi) {
-  if (isScalarNumber(value)) {
-    const double x = element(value, 0);
-    if (x >= lo && x <= hi && x == std::floor(x)) return x;
-  }
+  double x = 0;
+  if (integerValue(value, lo, hi, x)) return x;
   badArgument(name + " must be an integer scalar in " + number(lo) + ".." + number(hi) + "; got " +
               describe(value));
 }
 
 std::uint32_t readUint32(const mxArray* value, const std::string& name) {
   return static_cast<std::uint32_t>(readInteger(value, name, 0, 4294967295.0));
+}
+
+std::uint32_t readUint32(const mxArray* value, const std::string& what, const char* field) {
+  double x = 0;
+  if (integerValue(value, 0, 4294967295.0, x)) return static_cast<std::uint32_t>(x);
+  return readUint32(value, what + "." + field);
 }
 
 std::vector<std::uint32_t> readUint32Vector(const mxArray* value, const std::string& name,
@@ -164,20 +175,29 @@ SoftValues::SoftValues(const mxArray* value, const std::string& name) {
               describe(value));
 }
 
-void checkStruct(const mxArray* value, const std::string& what,
-                 std::span<const char* const> known) {
+void matchFields(const mxArray* value, const std::string& what, std::span<const char* const> known,
+                 std::span<const mxArray*> found) {
   if (!mxIsStruct(value) || mxGetNumberOfElements(value) != 1) {
     badArgument(what + " must be a 1x1 struct; got " + describe(value));
   }
+  std::fill(found.begin(), found.end(), nullptr);
   for (int k = 0; k < mxGetNumberOfFields(value); ++k) {
     const char* field = mxGetFieldNameByNumber(value, k);
     const auto same = [field](const char* name) { return std::strcmp(name, field) == 0; };
-    if (std::none_of(known.begin(), known.end(), same)) {
+    const auto match = std::find_if(known.begin(), known.end(), same);
+    if (match == known.end()) {
       std::string list;
       for (const char* name : known) list += (list.empty() ? "" : ", ") + std::string(name);
       badArgument(what + " has no field " + field + "; its fields are " + list);
     }
+    found[match - known.begin()] = mxGetFieldByNumber(value, 0, k);
   }
+}
+
+void checkStruct(const mxArray* value, const std::string& what,
+                 std::span<const char* const> known) {
+  std::vector<const mxArray*> found(known.size());
+  matchFields(value, what, known, found);
 }
 
 const mxArray* optionalField(const mxArray* s, const char* name, bool emptyIsAbsent) {

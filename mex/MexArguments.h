@@ -4,6 +4,7 @@
 #ifndef BRANNOC_MEX_MEXARGUMENTS_H
 #define BRANNOC_MEX_MEXARGUMENTS_H
 
+#include <array>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -28,6 +29,8 @@ std::string describe(const mxArray* value);
 // A real numeric or logical scalar holding an integer in lo..hi.
 double readInteger(const mxArray* value, const std::string& name, double lo, double hi);
 std::uint32_t readUint32(const mxArray* value, const std::string& name);
+// The same for the field `field` of the struct `what` (the name is made only to refuse).
+std::uint32_t readUint32(const mxArray* value, const std::string& what, const char* field);
 // A real, finite numeric scalar.
 double readReal(const mxArray* value, const std::string& name);
 // A vector of `count` integers in 0..4294967295.
@@ -56,6 +59,10 @@ class SoftValues {
 // A 1x1 struct whose field names all appear in `known` (else an error naming the stray
 // field); `what` names the argument in messages.
 void checkStruct(const mxArray* value, const std::string& what, std::span<const char* const> known);
+// checkStruct, which also gives each known field's value (null when absent) in `found`, read in
+// one pass over the struct's fields by number.
+void matchFields(const mxArray* value, const std::string& what, std::span<const char* const> known,
+                 std::span<const mxArray*> found);
 // The field `name` of a checked struct, or null when it has none (or it is empty when
 // `emptyIsAbsent`).
 const mxArray* optionalField(const mxArray* s, const char* name, bool emptyIsAbsent = false);
@@ -68,28 +75,32 @@ struct RecordField {
   std::uint32_t Record::*member;
 };
 
-template <typename Record, std::size_t N>
-std::vector<const char*> fieldNames(const RecordField<Record> (&fields)[N]) {
-  std::vector<const char*> names;
-  for (const auto& f : fields) names.push_back(f.name);
-  return names;
-}
-
 // Fills `record` from the struct `value` (`what` names it): every field required, or, with
 // `optional`, missing ones keep the record's values.
 template <typename Record, std::size_t N>
 void readRecord(const mxArray* value, const std::string& what,
                 const RecordField<Record> (&fields)[N], bool optional, Record& record) {
-  checkStruct(value, what, fieldNames(fields));
-  for (const auto& f : fields) {
-    const mxArray* v = optional ? optionalField(value, f.name) : requiredField(value, what, f.name);
-    if (v != nullptr) record.*f.member = readUint32(v, what + "." + f.name);
+  std::array<const char*, N> names;
+  for (std::size_t k = 0; k < N; ++k) names[k] = fields[k].name;
+  std::array<const mxArray*, N> found;
+  matchFields(value, what, names, found);
+  for (std::size_t k = 0; k < N; ++k) {
+    if (found[k] != nullptr) {
+      record.*fields[k].member = readUint32(found[k], what, names[k]);
+    } else if (!optional) {
+      badArgument(what + " lacks the field " + names[k]);
+    }
   }
 }
 
-// Builds a 1x1 struct field by field (each value owned by the struct once set).
+// Builds a 1x1 struct field by field (each value owned by the struct once set). Made with
+// its field names, in their order, it sets them without growing the struct field by field.
 class StructBuilder {
  public:
+  StructBuilder() = default;
+  explicit StructBuilder(std::span<const char* const> names)
+      : itsStruct(mxCreateStructMatrix(1, 1, static_cast<int>(names.size()),
+                                       const_cast<const char**>(names.data()))) {}
   StructBuilder& set(const char* name, mxArray* value);
   StructBuilder& set(const char* name, double value) {
     return set(name, mxCreateDoubleScalar(value));

@@ -74,6 +74,13 @@ const RecordField<CchControl> kCchControl[] = {{"CCH_UCI_OP_SIZE", &CchControl::
 
 const char* const kHarqStreams[] = {"sys_harq_buffer", "p0_harq_buffer", "p1_harq_buffer"};
 
+// The fields of a shared-channel call's output struct, in their order.
+const char* const kSchOutputs[] = {
+    "SCH_data_out",        "SCH_CQI_out",      "SCH_ACK_out",       "SCH_RI_out",
+    "CW_CRC_out",          "SCH_TB_crc_error", "SCH_CQI_crc_error", "SCH_ACK_parity_error",
+    "SCH_RI_parity_error", "SCH_TAG_out",      "SCH_data_out_size", "SCH_CQI_out_size",
+    "SCH_ACK_out_size",    "SCH_RI_out_size",  "CW_CRC_out_size",   "harq_buffer_out_size"};
+
 // The largest values the control fields that size an output array accept; a call asking for
 // more fails its range check before anything is written.
 constexpr std::uint32_t kMaxTbSize = 262143;
@@ -219,10 +226,12 @@ void sch(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
   readRecord(prhs[2], "control", kSchControl, false, inputs.controlData);
   SoftValues harqIn[3];
   if (nrhs == 4 && !(mxIsEmpty(prhs[3]) && mxIsDouble(prhs[3]))) {
-    checkStruct(prhs[3], "harq", kHarqStreams);
+    const mxArray* streams[3];
+    matchFields(prhs[3], "harq", kHarqStreams, streams);
     for (int s = 0; s < 3; ++s) {
-      harqIn[s] = SoftValues(requiredField(prhs[3], "harq", kHarqStreams[s]),
-                             std::string("harq.") + kHarqStreams[s]);
+      if (streams[s] == nullptr)
+        badArgument(std::string("harq lacks the field ") + kHarqStreams[s]);
+      harqIn[s] = SoftValues(streams[s], std::string("harq.") + kHarqStreams[s]);
     }
     if (harqIn[1].size() != harqIn[0].size() || harqIn[2].size() != harqIn[0].size()) {
       badArgument(
@@ -245,14 +254,12 @@ void sch(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
   void* p = nullptr;
   mxArray* data = newColumn(mxUINT8_CLASS, std::clamp(c.SCH_TBSIZE, 1U, kMaxTbSize), p);
   o.SCH_data_out = static_cast<std::uint8_t*>(p);
-  mxArray* cqi = newColumn(mxUINT8_CLASS, std::clamp(c.SCH_CQI_OP_SIZE, 1U, kMaxCqiBits), p);
-  o.SCH_CQI_out = static_cast<std::uint8_t*>(p);
-  mxArray* ack = newColumn(mxUINT8_CLASS, std::clamp(c.SCH_ACK_OP_SIZE, 1U, kMaxAckRiBits), p);
-  o.SCH_ACK_out = static_cast<std::uint8_t*>(p);
-  mxArray* ri = newColumn(mxUINT8_CLASS, std::clamp(c.SCH_RI_OP_SIZE, 1U, kMaxAckRiBits), p);
-  o.SCH_RI_out = static_cast<std::uint8_t*>(p);
-  mxArray* cw = newColumn(mxUINT8_CLASS, kCodeBlockFlags, p);
-  o.CW_CRC_out = static_cast<std::uint8_t*>(p);
+  // The short outputs land here and are copied out at their lengths.
+  std::uint8_t cqi[kMaxCqiBits], ack[kMaxAckRiBits], ri[kMaxAckRiBits], cw[kCodeBlockFlags];
+  o.SCH_CQI_out = cqi;
+  o.SCH_ACK_out = ack;
+  o.SCH_RI_out = ri;
+  o.CW_CRC_out = cw;
   mxArray* harqOut[3] = {nullptr, nullptr, nullptr};
   std::int32_t** harqPointers[3] = {&o.sys_harq_buffer, &o.p0_harq_buffer, &o.p1_harq_buffer};
   for (int s = 0; s < 3; ++s) {
@@ -266,9 +273,9 @@ void sch(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
   }
   o.max_harq_buffer_size = harq;
   o.max_SCH_data_out_size = static_cast<std::uint32_t>(mxGetNumberOfElements(data));
-  o.max_SCH_CQI_out_size = static_cast<std::uint32_t>(mxGetNumberOfElements(cqi));
-  o.max_SCH_ACK_out_size = static_cast<std::uint32_t>(mxGetNumberOfElements(ack));
-  o.max_SCH_RI_out_size = static_cast<std::uint32_t>(mxGetNumberOfElements(ri));
+  o.max_SCH_CQI_out_size = std::clamp(c.SCH_CQI_OP_SIZE, 1U, kMaxCqiBits);
+  o.max_SCH_ACK_out_size = std::clamp(c.SCH_ACK_OP_SIZE, 1U, kMaxAckRiBits);
+  o.max_SCH_RI_out_size = std::clamp(c.SCH_RI_OP_SIZE, 1U, kMaxAckRiBits);
   o.max_CW_CRC_out_size = kCodeBlockFlags;
 
   std::int32_t status = 0;
@@ -284,12 +291,12 @@ void sch(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
   if (status != 0) statusError(status, lines, "the shared-channel call failed");
   warnLines(lines);
 
-  StructBuilder out;
+  StructBuilder out(kSchOutputs);
   out.set("SCH_data_out", cutColumn(data, o.SCH_data_out_size))
-      .set("SCH_CQI_out", cutColumn(cqi, o.SCH_CQI_out_size))
-      .set("SCH_ACK_out", cutColumn(ack, o.SCH_ACK_out_size))
-      .set("SCH_RI_out", cutColumn(ri, o.SCH_RI_out_size))
-      .set("CW_CRC_out", cutColumn(cw, o.CW_CRC_out_size))
+      .set("SCH_CQI_out", bitColumn(cqi, o.SCH_CQI_out_size))
+      .set("SCH_ACK_out", bitColumn(ack, o.SCH_ACK_out_size))
+      .set("SCH_RI_out", bitColumn(ri, o.SCH_RI_out_size))
+      .set("CW_CRC_out", bitColumn(cw, o.CW_CRC_out_size))
       .set("SCH_TB_crc_error", o.SCH_TB_crc_error)
       .set("SCH_CQI_crc_error", o.SCH_CQI_crc_error)
       .set("SCH_ACK_parity_error", o.SCH_ACK_parity_error)
@@ -303,7 +310,7 @@ void sch(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
       .set("harq_buffer_out_size", o.harq_buffer_out_size);
   plhs[0] = out.release();
   if (nlhs >= 2) {
-    StructBuilder streams;
+    StructBuilder streams(kHarqStreams);
     for (int s = 0; s < 3; ++s) {
       streams.set(kHarqStreams[s], cutColumn(harqOut[s], o.harq_buffer_out_size));
     }
@@ -318,14 +325,12 @@ void cch(int, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
   const SoftValues llr(prhs[1], "llr");
   vexlon_ip_brannoc_CCH_inputs inputs{llr.data(), llr.size(), {}};
   readRecord(prhs[2], "control", kCchControl, false, inputs.controlData);
-  void* p = nullptr;
-  mxArray* cqi = newColumn(mxUINT8_CLASS, 16, p);
+  std::uint8_t cqi[16], ack[4];
   vexlon_ip_brannoc_CCH_outputs o{};
-  o.CCH_data_out = static_cast<std::uint8_t*>(p);
-  mxArray* ack = newColumn(mxUINT8_CLASS, 4, p);
-  o.CCH_ACK_out = static_cast<std::uint8_t*>(p);
-  o.max_CCH_data_out_size = 16;
-  o.max_CCH_ACK_out_size = 4;
+  o.CCH_data_out = cqi;
+  o.CCH_ACK_out = ack;
+  o.max_CCH_data_out_size = sizeof cqi;
+  o.max_CCH_ACK_out_size = sizeof ack;
   std::int32_t status = 0;
   std::string lines;
   {
@@ -339,8 +344,8 @@ void cch(int, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
   if (status != 0) statusError(status, lines, "the control-channel call failed");
   warnLines(lines);
   plhs[0] = StructBuilder()
-                .set("CCH_data_out", cutColumn(cqi, o.CCH_data_out_size))
-                .set("CCH_ACK_out", cutColumn(ack, o.CCH_ACK_out_size))
+                .set("CCH_data_out", bitColumn(cqi, o.CCH_data_out_size))
+                .set("CCH_ACK_out", bitColumn(ack, o.CCH_ACK_out_size))
                 .set("CCH_TAG_out", o.CCH_TAG_out)
                 .set("CCH_data_out_size", o.CCH_data_out_size)
                 .set("CCH_ACK_out_size", o.CCH_ACK_out_size)
