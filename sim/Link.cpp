@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <string>
 #include <utility>
 
 #include "tx/NoiseSource.h"
@@ -27,6 +28,34 @@ tx::PuschParameters puschParameters(const LinkConfig& c, std::uint32_t rv) {
   p.ack.betaIndex = c.betaAck;
   p.ri.betaIndex = c.betaRi;
   return p;
+}
+
+// TS 36.212 allows transmissions whose coded sizes exceed the widths of the core's control
+// fields (SCH_CQI_IP_SIZE 12 bits, SCH_ACK_IP_SIZE and SCH_RI_IP_SIZE 8, SCH_RM_E_MINUS/PLUS
+// 16): such a configuration is refused here, naming the option, rather than by every call.
+std::string coreFieldLimit(const LinkConfig& c, const tx::PuschControlFields& f) {
+  struct Limit {
+    const char* option;
+    std::uint32_t value;
+    std::uint32_t coded;
+    std::uint32_t most;
+    const char* what;
+  };
+  const Limit limits[] = {
+      {"--cqi", c.cqiBits, f.Qcqi, 4095, "coded CQI soft values"},
+      {"--ack", c.ackBits, f.Qack, 255, "coded ACK soft values"},
+      {"--ri", c.riBits, f.Qri, 255, "coded RI soft values"},
+      {"--tbs", c.tbSize, std::max(f.Eminus, f.Eplus), 65535, "soft values in a code block"},
+  };
+  for (const Limit& l : limits) {
+    if (l.coded > l.most) {
+      return std::string(l.option) + ": '" + std::to_string(l.value) + "' gives " +
+             std::to_string(l.coded) + " " + l.what + " on " + std::to_string(c.numPrb) +
+             " PRBs of Qm " + std::to_string(c.Qm) + "; the decoder core takes at most " +
+             std::to_string(l.most);
+    }
+  }
+  return {};
 }
 
 tx::Bits randomBits(tx::Xoshiro256& random, std::uint32_t n) {
@@ -98,6 +127,7 @@ bool Link::open(std::string& error) {
       error = "the transmitter refused the PUSCH parameters: " + outcome.text;
       return false;
     }
+    if (error = coreFieldLimit(c, fields); !error.empty()) return false;
   } else {
     tx::PucchTransmission probe;
     const tx::Bits cqi(c.cqiBits), ack(c.ackBits);

@@ -49,6 +49,8 @@ foreach(refused "--blocks;-5|--blocks: '-5' is not a whole number in 1\\.\\.1000
                 "--rv;0241|--rv: '0241' is not 1 to 16 redundancy versions 0\\.\\.3"
                 "--pu;3|--pu: '3' is not one of 1, 2, 4, 8"
                 "--tbs;0|--tbs: '0' is not taken without UCI"
+                "--tbs;0;--cqi;20;--ack;2|--ack: '2' gives 440 coded ACK soft values on 6 PRBs of Qm 2. the decoder core takes at most 255$"
+                "--tbs;1000;--modulation;64qam;--prb;100|--tbs: '1000' gives 86400 soft values in a code block"
                 "--channel;pucch;--mcs;15|--mcs: '15' does not apply to --channel pucch \\(it takes --channel, --cp"
                 "--channel;pucch;--cqi;20|--cqi: '20' is not 0\\.\\.13 CQI bits"
                 "--channel;pusch5|--channel: 'pusch5' is not one of pusch, pucch"
@@ -58,7 +60,7 @@ foreach(refused "--blocks;-5|--blocks: '-5' is not a whole number in 1\\.\\.1000
   list(POP_BACK parts message)
   run_tool(out sim ${parts} --quiet --out refused EXPECT 2)
   string(STRIP "${out}" out)
-  expect_in("${out}" "^(brannoc sim: )?${message}")
+  expect_in("${out}" "^(brannoc sim: )?([^:]+: )?${message}")  # a curve's label may lead
   if(out MATCHES "\n" OR EXISTS ${WORK}/refused)
     message(FATAL_ERROR "${parts}: more than one line, or files written:\n${out}")
   endif()
