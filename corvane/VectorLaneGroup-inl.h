@@ -213,8 +213,7 @@ void decodeGroupWith(D d, DPaired dPaired, VectorWorkspace& work, const CodeBloc
   // Every second alpha stored when all would take more than 1 MiB, or 512 KiB in a
   // 32-lane group, whose steps cost less against their memory traffic (as measured).
   const std::size_t storeLimit = std::size_t{1} << (N >= 32 ? 19 : 20);
-  const int strideShift =
-      HWY_ARCH_X86_32 ? 0 : (7 * N * L * sizeof(std::int16_t) > storeLimit ? 1 : 0);
+  [[maybe_unused]] const int strideShift = 7 * N * L * sizeof(std::int16_t) > storeLimit ? 1 : 0;
   if (work.tablesK != K) buildStepTables(work, *blocks[0]->row);
 
   std::int16_t* sys[2] = {work.systematic[0].get(), work.systematic[1].get()};
@@ -248,12 +247,14 @@ void decodeGroupWith(D d, DPaired dPaired, VectorWorkspace& work, const CodeBloc
         const StepSource exchange{extrinsic + first, work.sourceStep[decoder].get(),
                                   work.lanePattern[decoder].get(), P > 1};
 #if HWY_ARCH_X86_32  // eight vector registers: the metrics stay in memory rows
-        decodeLaneGroupInMemory(
+        decodeLaneGroupInMemory(d, combine, exchange, aPriori, sys[decoder] + first, lu + first,
+                                par[decoder] + first, L, work.alpha.get(), states,
+                                extrinsic + first);
 #else
-        decodeLaneGroup(
+        decodeLaneGroup(d, combine, exchange, aPriori, sys[decoder] + first, lu + first,
+                        par[decoder] + first, L, strideShift, work.alpha.get(), states,
+                        extrinsic + first);
 #endif
-            d, combine, exchange, aPriori, sys[decoder] + first, lu + first, par[decoder] + first,
-            L, strideShift, work.alpha.get(), states, extrinsic + first);
       }
       reachedLaneStates(ends, decoder, group, N, states);
     }

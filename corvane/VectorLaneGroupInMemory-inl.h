@@ -32,17 +32,16 @@ namespace hn = hwy::HWY_NAMESPACE;
 // One step from the metrics in row `from` (states 0..7 at from + i * N, or states 1..7 at
 // from + (i - 1) * N with state 0's 0 when relative) to row `to` in the same layout, state
 // 0's subtracted from the others when `relative` or `normalise`.
-template <class D, class Combine>
-HWY_INLINE void stepInMemory(D d, const Combine& combine, bool relative, bool normalise,
-                             const std::int16_t* from, std::int16_t* to, decltype(hn::Zero(d)) g,
-                             decltype(hn::Zero(d)) p) {
+template <bool relative, bool normalise, class D, class Combine>
+HWY_INLINE void stepInMemory(D d, const Combine& combine, const std::int16_t* from,
+                             std::int16_t* to, decltype(hn::Zero(d)) g, decltype(hn::Zero(d)) p) {
   using V = decltype(hn::Zero(d));
   const std::size_t N = hn::Lanes(d);
   const int first = relative ? 1 : 0;
   const auto in = [&](int i) {
     return relative && i == 0 ? hn::Zero(d) : hn::Load(d, from + (i - first) * N);
   };
-  if (!relative && !normalise) {
+  if constexpr (!relative && !normalise) {
     stepMetrics(
         combine, in, [&](int i, V n) { hn::Store(n, d, to + i * N); }, g, p);
     return;
@@ -66,11 +65,11 @@ HWY_INLINE void stepInMemory(D d, const Combine& combine, bool relative, bool no
 // butterfly, so that each beta is read twice rather than four times: the maxima of the
 // extrinsic value may be taken in any order, and every butterfly (r(2j), r(2j+1)) meets the
 // same two alphas in them.
-template <class D>
+template <bool normalise, class D>
 HWY_INLINE decltype(hn::Zero(D())) extrinsicAndStepMax(D d, const std::int16_t* alpha,
                                                        const std::int16_t* r, std::int16_t* next,
                                                        decltype(hn::Zero(D())) u,
-                                                       decltype(hn::Zero(D())) q, bool normalise) {
+                                                       decltype(hn::Zero(D())) q) {
   using V = decltype(hn::Zero(d));
   const std::size_t N = hn::Lanes(d);
   const auto a = [&](int m) { return hn::Load(d, alpha + (m - 1) * N); };
@@ -116,38 +115,33 @@ HWY_INLINE decltype(hn::Zero(D())) extrinsicAndStepMax(D d, const std::int16_t* 
   return hn::Sub(hn::Max(one0, oneSide), hn::Max(zero0, hn::Add(zero1, q)));
 }
 
-// As decodeLaneGroup (same arguments, same results).
+// As decodeLaneGroup (same arguments but the stride: the alpha of every step is stored, the
+// rows of the recursion are written anyway; same results).
 template <class D, class Combine>
-HWY_NOINLINE void decodeLaneGroupInMemory(D d, const Combine& combine, const StepSource exchange,
-                                          const APriori aPriori,
-                                          const std::int16_t* HWY_RESTRICT systematic,
-                                          std::int16_t* HWY_RESTRICT lu,
-                                          const std::int16_t* HWY_RESTRICT lp, std::size_t length,
-                                          int strideShift, std::int16_t* HWY_RESTRICT alphaStore,
-                                          std::int16_t* HWY_RESTRICT states,
-                                          std::int16_t* HWY_RESTRICT extrinsic) {
+HWY_NOINLINE void decodeLaneGroupInMemory(
+    D d, const Combine& combine, const StepSource exchange, const APriori aPriori,
+    const std::int16_t* HWY_RESTRICT systematic, std::int16_t* HWY_RESTRICT lu,
+    const std::int16_t* HWY_RESTRICT lp, std::size_t length, std::int16_t* HWY_RESTRICT alphaStore,
+    std::int16_t* HWY_RESTRICT states, std::int16_t* HWY_RESTRICT extrinsic) {
   using V = decltype(hn::Zero(d));
   const std::size_t N = hn::Lanes(d);
-  const std::size_t strideMask = (std::size_t{1} << strideShift) - 1;
-  // Rows of seven: alpha before step k, in the store on the stride, else in one of two
-  // rows taking turns (consecutive steps never share one).
-  HWY_ALIGN std::int16_t between[2][7 * 32];
-  const auto alphaRow = [&](std::size_t k) {
-    return (k & strideMask) == 0 && k < length ? alphaStore + (k >> strideShift) * 7 * N
-                                               : between[k & 1];
-  };
   const auto copyRows = [&](const std::int16_t* from, std::int16_t* to) {
     for (std::size_t j = 0; j < 7 * N; j += N) hn::Store(hn::Load(d, from + j), d, to + j);
   };
-  copyRows(states + N, alphaRow(0));
+  // Row k of the store: alpha before step k, seven rows of N lanes; the reached alpha
+  // after the last step.
+  HWY_ALIGN std::int16_t reached[7 * 32];
+  copyRows(states + N, alphaStore);
   const LuOf luFrom{aPriori, systematic};
   for (std::size_t k = 0; k < length; ++k) {
     prefetchStep(d, exchange, k + kPrefetchDistance, length);
     const V g = luFrom(movedStep(d, exchange, k), k * N);
     hn::Store(g, d, lu + k * N);
-    stepInMemory(d, combine, true, false, alphaRow(k), alphaRow(k + 1), g, hn::Load(d, lp + k * N));
+    std::int16_t* from = alphaStore + k * 7 * N;
+    stepInMemory<true, false>(d, combine, from, k + 1 < length ? from + 7 * N : reached, g,
+                              hn::Load(d, lp + k * N));
   }
-  copyRows(alphaRow(length), states + N);
+  copyRows(reached, states + N);
 
   // Relabelled beta in rows of eight, two taking turns.
   HWY_ALIGN std::int16_t betaRows[2][8 * 32];
@@ -156,26 +150,24 @@ HWY_NOINLINE void decodeLaneGroupInMemory(D d, const Combine& combine, const Ste
   hn::Store(hn::Zero(d), d, r);
   copyRows(states + 9 * N, r + N);
   for (std::size_t k = length; k-- > 0;) {
-    const std::size_t stored = k & ~strideMask;
-    const std::int16_t* alpha = alphaStore + (stored >> strideShift) * 7 * N;
-    for (std::size_t t = stored; t < k; ++t) {  // an alpha not stored, made again
-      std::int16_t* made = between[t & 1];
-      stepInMemory(d, combine, true, false, alpha, made, hn::Load(d, lu + t * N),
-                   hn::Load(d, lp + t * N));
-      alpha = made;
-    }
+    const std::int16_t* alpha = alphaStore + k * 7 * N;
     const V p = hn::Load(d, lp + k * N);
-    const bool normalise = k % kNormalisationPeriod == 0;
-    if constexpr (std::is_same_v<Combine, MaxCombine>) {
-      hn::Store(extrinsicAndStepMax(d, alpha, r, next, hn::Load(d, lu + k * N), p, normalise), d,
-                extrinsic + k * N);
+    const V u = hn::Load(d, lu + k * N);
+    const auto step = [&](auto normalise) {
+      if constexpr (std::is_same_v<Combine, MaxCombine>) {
+        hn::Store(extrinsicAndStepMax<normalise()>(d, alpha, r, next, u, p), d, extrinsic + k * N);
+      } else {
+        const V e = extrinsicOf(
+            combine, [&](int m) { return hn::Load(d, alpha + (m - 1) * N); },
+            [&](int m) { return hn::Load(d, r + m * N); }, p);
+        hn::Store(e, d, extrinsic + k * N);
+        stepInMemory<false, normalise()>(d, combine, r, next, p, u);
+      }
+    };
+    if (k % kNormalisationPeriod == 0) {
+      step(std::true_type());
     } else {
-      const std::int16_t* beta = r;
-      const V e = extrinsicOf(
-          combine, [&](int m) { return hn::Load(d, alpha + (m - 1) * N); },
-          [&](int m) { return hn::Load(d, beta + m * N); }, p);
-      hn::Store(e, d, extrinsic + k * N);
-      stepInMemory(d, combine, false, normalise, r, next, p, hn::Load(d, lu + k * N));
+      step(std::false_type());
     }
     std::swap(r, next);
   }
