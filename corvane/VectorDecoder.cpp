@@ -7,6 +7,7 @@
 //                                transposes into the lanes, boundary metrics
 //   VectorStateLanes-inl.h       one or two windows with the states across the lanes
 //   VectorPairedLaneGroup-inl.h  forward and backward recursions in the halves of a register
+//   VectorLaneGroupInMemory-inl.h  one window per lane, metrics in memory rows (32-bit code)
 //   VectorLaneGroup-inl.h        one window per lane, lane group by lane group
 // This file chooses among them per group and holds the dispatch and the workspace set-up.
 #include "VectorDecoder.h"
@@ -27,6 +28,7 @@
 #include "VectorExchange-inl.h"
 #include "VectorStateLanes-inl.h"
 #include "VectorPairedLaneGroup-inl.h"
+#include "VectorLaneGroupInMemory-inl.h"
 #include "VectorLaneGroup-inl.h"
 // clang-format on
 

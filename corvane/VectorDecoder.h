@@ -28,6 +28,10 @@
 // extrinsic values formed during the second half of the steps (see decodeStateLanes). Their
 // values lie in rows of one or two lanes, which the exchange moves one by one.
 //
+// In 32-bit x86 code (eight vector registers of every width) the lane groups keep the metrics
+// of each step in memory rows instead of registers and store every forward metric (see
+// decodeLaneGroupInMemory): the same arithmetic, the same bits.
+//
 // Widths. ConstituentDecoder.h argues the widths of the reference's metrics, normalised
 // every step. The vectorised decoder normalises its backward recursions, and the state-lane
 // recursions both ways, only every kNormalisationPeriod = 4 steps (the extrinsic values and

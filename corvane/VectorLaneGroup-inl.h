@@ -86,7 +86,8 @@ HWY_NOINLINE void decodeLaneGroup(D d, const Combine& combine, const StepSource 
     const V g = hn::Load(d, lu + k * N);
     const V p = hn::Load(d, lp + k * N);
     const auto alphaOf = [&](int m) { return hn::Load(d, alpha + (m - 1) * N); };
-    hn::Store(extrinsicOf(combine, alphaOf, r, p), d, extrinsic + k * N);
+    const auto betaOf = [&](int m) { return r[m]; };
+    hn::Store(extrinsicOf(combine, alphaOf, betaOf, p), d, extrinsic + k * N);
     trellisStepFrom(combine, r, p, g);
     if (k % kNormalisationPeriod == 0) normalise(r, zero);
   }
@@ -212,7 +213,7 @@ void decodeGroupWith(D d, DPaired dPaired, VectorWorkspace& work, const CodeBloc
   // Every second alpha stored when all would take more than 1 MiB, or 512 KiB in a
   // 32-lane group, whose steps cost less against their memory traffic (as measured).
   const std::size_t storeLimit = std::size_t{1} << (N >= 32 ? 19 : 20);
-  const int strideShift = 7 * N * L * sizeof(std::int16_t) > storeLimit ? 1 : 0;
+  [[maybe_unused]] const int strideShift = 7 * N * L * sizeof(std::int16_t) > storeLimit ? 1 : 0;
   if (work.tablesK != K) buildStepTables(work, *blocks[0]->row);
 
   std::int16_t* sys[2] = {work.systematic[0].get(), work.systematic[1].get()};
@@ -245,9 +246,15 @@ void decodeGroupWith(D d, DPaired dPaired, VectorWorkspace& work, const CodeBloc
       } else {
         const StepSource exchange{extrinsic + first, work.sourceStep[decoder].get(),
                                   work.lanePattern[decoder].get(), P > 1};
+#if HWY_ARCH_X86_32  // eight vector registers: the metrics stay in memory rows
+        decodeLaneGroupInMemory(d, combine, exchange, aPriori, sys[decoder] + first, lu + first,
+                                par[decoder] + first, L, work.alpha.get(), states,
+                                extrinsic + first);
+#else
         decodeLaneGroup(d, combine, exchange, aPriori, sys[decoder] + first, lu + first,
                         par[decoder] + first, L, strideShift, work.alpha.get(), states,
                         extrinsic + first);
+#endif
       }
       reachedLaneStates(ends, decoder, group, N, states);
     }

@@ -68,7 +68,7 @@ HWY_NOINLINE void decodeLaneGroupPaired(D d, const Combine& combine,
     const V p = hn::Combine(d, hn::Load(dh, lp + k2 * N), hn::Load(dh, lp + k * N));
     r[0] = zero;
     const V e = extrinsicOf(
-        combine, [&](int i) { return a[i]; }, r, p);
+        combine, [&](int i) { return a[i]; }, [&](int i) { return r[i]; }, p);
     hn::Store(hn::UpperHalf(dh, e), dh, extrinsic + k2 * N);
     hn::Store(hn::LowerHalf(dh, e), dh, extrinsic + k * N);
   }

@@ -118,43 +118,44 @@ HWY_INLINE void forEight(const F& f) {
   forStates1To7(f);
 }
 
-// One step of the forward recursion (forwardStep) on the metrics of states 1..7 in m[1..7]
-// (state 0's is 0 before and after: every metric is kept relative to it), with Lu = g and
-// Lp = p; one step of the backward recursion on relabelled metrics with Lu = p and Lp = g.
-template <class Combine, class V>
-HWY_INLINE void trellisStep(const Combine& combine, V (&m)[kStates], V zero, V g, V p) {
+// The eight new metrics of one step of the forward recursion (forwardStep) from the metrics
+// m(0..7), with Lu = g and Lp = p (of the backward recursion on relabelled metrics with Lu = p
+// and Lp = g), handed to out(i, n_i) butterfly by butterfly, state 0's first.
+template <class Combine, class In, class Out, class V>
+HWY_INLINE void stepMetrics(const Combine& combine, const In& m, const Out& out, V g, V p) {
   const V both = hn::Add(g, p);
   V n0, n1, n2, n3, n4, n5, n6, n7;
-  combine.pair(zero, hn::Add(m[1], both), both, m[1], n0, n4);
-  combine.pair(hn::Add(m[2], g), hn::Add(m[3], p), hn::Add(m[2], p), hn::Add(m[3], g), n1, n5);
-  combine.pair(hn::Add(m[4], p), hn::Add(m[5], g), hn::Add(m[4], g), hn::Add(m[5], p), n2, n6);
-  combine.pair(hn::Add(m[6], both), m[7], m[6], hn::Add(m[7], both), n3, n7);
-  m[1] = hn::Sub(n1, n0);
-  m[2] = hn::Sub(n2, n0);
-  m[3] = hn::Sub(n3, n0);
-  m[4] = hn::Sub(n4, n0);
-  m[5] = hn::Sub(n5, n0);
-  m[6] = hn::Sub(n6, n0);
-  m[7] = hn::Sub(n7, n0);
+  combine.pair(m(0), hn::Add(m(1), both), hn::Add(m(0), both), m(1), n0, n4);
+  out(0, n0);
+  out(4, n4);
+  combine.pair(hn::Add(m(2), g), hn::Add(m(3), p), hn::Add(m(2), p), hn::Add(m(3), g), n1, n5);
+  out(1, n1);
+  out(5, n5);
+  combine.pair(hn::Add(m(4), p), hn::Add(m(5), g), hn::Add(m(4), g), hn::Add(m(5), p), n2, n6);
+  out(2, n2);
+  out(6, n6);
+  combine.pair(hn::Add(m(6), both), m(7), m(6), hn::Add(m(7), both), n3, n7);
+  out(3, n3);
+  out(7, n7);
+}
+
+// One step on the metrics of states 1..7 in m[1..7] (state 0's is 0 before and after: every
+// metric is kept relative to it).
+template <class Combine, class V>
+HWY_INLINE void trellisStep(const Combine& combine, V (&m)[kStates], V zero, V g, V p) {
+  V n[kStates];
+  stepMetrics(
+      combine, [&](int i) { return i == 0 ? zero : m[i]; }, [&](int i, V v) { n[i] = v; }, g, p);
+  forStates1To7([&](int i) { m[i] = hn::Sub(n[i], n[0]); });
 }
 
 // The same step from metrics not normalised (m[0] too), without normalising.
 template <class Combine, class V>
 HWY_INLINE void trellisStepFrom(const Combine& combine, V (&m)[kStates], V g, V p) {
-  const V both = hn::Add(g, p);
-  V n0, n1, n2, n3, n4, n5, n6, n7;
-  combine.pair(m[0], hn::Add(m[1], both), hn::Add(m[0], both), m[1], n0, n4);
-  combine.pair(hn::Add(m[2], g), hn::Add(m[3], p), hn::Add(m[2], p), hn::Add(m[3], g), n1, n5);
-  combine.pair(hn::Add(m[4], p), hn::Add(m[5], g), hn::Add(m[4], g), hn::Add(m[5], p), n2, n6);
-  combine.pair(hn::Add(m[6], both), m[7], m[6], hn::Add(m[7], both), n3, n7);
-  m[0] = n0;
-  m[1] = n1;
-  m[2] = n2;
-  m[3] = n3;
-  m[4] = n4;
-  m[5] = n5;
-  m[6] = n6;
-  m[7] = n7;
+  V n[kStates];
+  stepMetrics(
+      combine, [&](int i) { return m[i]; }, [&](int i, V v) { n[i] = v; }, g, p);
+  forEight([&](int i) { m[i] = n[i]; });
 }
 
 // Subtracts the metric of state 0 from all eight.
@@ -165,36 +166,38 @@ HWY_INLINE void normalise(V (&m)[kStates], V zero) {
 }
 
 // extrinsicStep from alpha_k (alpha(i) for i = 1..7, alpha_0 = 0) and relabelled beta_k+1
-// (r[0..7]), one group of equal u after the other (combine4 within each group of
-// equal (u, p), then the two parity groups), so that few values are live at once.
-template <class Combine, class Alpha, class V>
-HWY_INLINE V extrinsicOf(const Combine& combine, const Alpha& alpha, const V (&r)[kStates], V p) {
-  const V b0 = r[0], b1 = r[4], b2 = r[2], b3 = r[6], b4 = r[1], b5 = r[5], b6 = r[3], b7 = r[7];
+// (r(0..7)), one group of equal u after the other (combine4 within each group of
+// equal (u, p), then the two parity groups), so that few values are live at once. Each
+// metric is asked for where it is used, so that metrics kept in memory are read there.
+template <class Combine, class Alpha, class Beta, class V>
+HWY_INLINE V extrinsicOf(const Combine& combine, const Alpha& alpha, const Beta& r, V p) {
   if constexpr (std::is_same_v<Combine, MaxCombine>) {
     // Max-log-MAP: the maxima may be taken in any order, so each alpha goes into the
     // maxima of both its branches while it is loaded (u = 1 groups one0/one1 by parity).
-    V one0 = hn::Max(hn::Add(alpha(2), b1), hn::Add(alpha(3), b5));
-    V zero1 = hn::Max(hn::Add(alpha(2), b5), hn::Add(alpha(3), b1));
-    one0 = hn::Max(one0, hn::Add(alpha(4), b6));
-    zero1 = hn::Max(zero1, hn::Add(alpha(4), b2));
-    one0 = hn::Max(one0, hn::Add(alpha(5), b2));
-    zero1 = hn::Max(zero1, hn::Add(alpha(5), b6));
-    V zero0 = hn::Max(b0, hn::Add(alpha(1), b4));
-    V one1 = hn::Max(b4, hn::Add(alpha(1), b0));
-    zero0 = hn::Max(zero0, hn::Add(alpha(6), b7));
-    one1 = hn::Max(one1, hn::Add(alpha(6), b3));
-    zero0 = hn::Max(zero0, hn::Add(alpha(7), b3));
-    one1 = hn::Max(one1, hn::Add(alpha(7), b7));
+    V one0 = hn::Max(hn::Add(alpha(2), r(4)), hn::Add(alpha(3), r(5)));
+    V zero1 = hn::Max(hn::Add(alpha(2), r(5)), hn::Add(alpha(3), r(4)));
+    one0 = hn::Max(one0, hn::Add(alpha(4), r(3)));
+    zero1 = hn::Max(zero1, hn::Add(alpha(4), r(2)));
+    one0 = hn::Max(one0, hn::Add(alpha(5), r(2)));
+    zero1 = hn::Max(zero1, hn::Add(alpha(5), r(3)));
+    V zero0 = hn::Max(r(0), hn::Add(alpha(1), r(1)));
+    V one1 = hn::Max(r(1), hn::Add(alpha(1), r(0)));
+    zero0 = hn::Max(zero0, hn::Add(alpha(6), r(7)));
+    one1 = hn::Max(one1, hn::Add(alpha(6), r(6)));
+    zero0 = hn::Max(zero0, hn::Add(alpha(7), r(6)));
+    one1 = hn::Max(one1, hn::Add(alpha(7), r(7)));
     return hn::Sub(hn::Max(one0, hn::Add(one1, p)), hn::Max(zero0, hn::Add(zero1, p)));
   }
   V x, y, z, w, one0, one1, zero0, zero1, one, none;
-  combine.pair(hn::Add(alpha(2), b1), hn::Add(alpha(3), b5), hn::Add(alpha(4), b6),
-               hn::Add(alpha(5), b2), x, y);
-  combine.pair(b4, hn::Add(alpha(1), b0), hn::Add(alpha(6), b3), hn::Add(alpha(7), b7), z, w);
+  combine.pair(hn::Add(alpha(2), r(4)), hn::Add(alpha(3), r(5)), hn::Add(alpha(4), r(3)),
+               hn::Add(alpha(5), r(2)), x, y);
+  combine.pair(r(1), hn::Add(alpha(1), r(0)), hn::Add(alpha(6), r(6)), hn::Add(alpha(7), r(7)), z,
+               w);
   combine.pair(x, y, z, w, one0, one1);
-  combine.pair(b0, hn::Add(alpha(1), b4), hn::Add(alpha(6), b7), hn::Add(alpha(7), b3), x, y);
-  combine.pair(hn::Add(alpha(2), b5), hn::Add(alpha(3), b1), hn::Add(alpha(4), b2),
-               hn::Add(alpha(5), b6), z, w);
+  combine.pair(r(0), hn::Add(alpha(1), r(1)), hn::Add(alpha(6), r(7)), hn::Add(alpha(7), r(6)), x,
+               y);
+  combine.pair(hn::Add(alpha(2), r(5)), hn::Add(alpha(3), r(4)), hn::Add(alpha(4), r(2)),
+               hn::Add(alpha(5), r(3)), z, w);
   combine.pair(x, y, z, w, zero0, zero1);
   combine.pair(one0, hn::Add(one1, p), zero0, hn::Add(zero1, p), one, none);
   return hn::Sub(one, none);  // |e| < 7000 (see VectorDecoder.h)
