@@ -322,6 +322,7 @@ std::string LinkOptions::fixed() const {
   const auto& models = itsValues.at("channel-model");
   const bool awgn = std::all_of(models.begin(), models.end(),
                                 [](const std::string& m) { return channelModel(m) == fading::ChannelModel::Awgn; });
+  const bool frc = !itsValues.at("frc").empty();
   const auto fadingOnly = [](const std::string& name) {
     return name == "channel-model" || name == "rx-antennas" || name == "csi";
   };
@@ -330,7 +331,8 @@ std::string LinkOptions::fixed() const {
     const auto& [name, v] = all[i];
     const unsigned channel = pucch ? Option::kPucch : Option::kPusch;
     if (v.size() != 1 || (declarations()[i].channels & channel) == 0 ||
-        (!pucch && name == (tbs ? "mcs" : "modulation")) || (awgn && fadingOnly(name))) {
+        (!pucch && name == (tbs ? "mcs" : "modulation")) || (awgn && fadingOnly(name)) ||
+        (frc && (name == "prb" || name == "mcs" || name == "tbs" || name == "modulation"))) {
       continue;
     }
     text += (text.empty() ? "" : " ") + name + "=" + v[0];
