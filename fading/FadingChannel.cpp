@@ -118,6 +118,16 @@ bool FadingChannel::configure(ChannelModel model, std::uint32_t rxAntennas,
       s.phi.push_back(uniformAngle());
       s.psi.push_back(uniformAngle());
     }
+    // The rotors of each symbol's middle, offset c from the subframe's start.
+    for (std::uint32_t n = 0; n < kSinusoids; ++n) {
+      for (const std::vector<double>* axis : {&s.cosA, &s.sinA}) {
+        for (std::size_t l = 0; l < grid.cpLength.size(); ++l) {
+          const double c = (grid.symbolStart[l] + grid.cpLength[l] + grid.fftSize / 2.0) /
+                           grid.sampleRate;
+          s.rotors.push_back(std::polar(1.0, 2.0 * kPi * itsDoppler * c * (*axis)[n]));
+        }
+      }
+    }
   }
   itsFir.assign(static_cast<std::size_t>(rxAntennas) * grid.cpLength.size(),
                 std::vector<Complex>(itsLength));
@@ -144,40 +154,64 @@ void FadingChannel::tapGains(double t, std::uint32_t antenna, std::vector<Comple
   }
 }
 
-void FadingChannel::apply(std::span<const Complex> tx, double t0, double noiseVariance,
-                          std::uint64_t noiseSeed, std::vector<std::vector<Complex>>& rx) {
+// The gains of every tap at the middle of every SC-FDMA symbol of the subframe at t0, into
+// itsGains[(a * symbols + l) * taps + p]. cos(w (t0 + c) a + phi) is the real part of
+// e^(j (w t0 a + phi)) times the rotor e^(j w c a) of the symbol's offset c, made once.
+void FadingChannel::subframeGains(double t0) {
+  const std::size_t taps = itsAmplitude.size(), symbols = itsGrid.cpLength.size();
+  itsGains.assign(itsAntennas * symbols * taps, {});
+  const double w = 2.0 * kPi * itsDoppler * t0;
+  const double scale = 1.0 / std::sqrt(static_cast<double>(kSinusoids));
+  for (std::uint32_t a = 0; a < itsAntennas; ++a) {
+    for (std::size_t p = 0; p < taps; ++p) {
+      Complex* gains = itsGains.data() + a * symbols * taps + p;
+      if (itsDoppler == 0) {
+        for (std::size_t l = 0; l < symbols; ++l) gains[l * taps] = itsAmplitude[p];
+        continue;
+      }
+      const Sinusoids& s = itsProcess[a * taps + p];
+      for (std::uint32_t n = 0; n < kSinusoids; ++n) {
+        const Complex re = std::polar(1.0, w * s.cosA[n] + s.phi[n]);
+        const Complex im = std::polar(1.0, w * s.sinA[n] + s.psi[n]);
+        const Complex* rotor = s.rotors.data() + 2 * n * symbols;
+        for (std::size_t l = 0; l < symbols; ++l) {
+          gains[l * taps] += Complex((re * rotor[l]).real(), (im * rotor[symbols + l]).real());
+        }
+      }
+      for (std::size_t l = 0; l < symbols; ++l) gains[l * taps] *= scale * itsAmplitude[p];
+    }
+  }
+}
+
+void FadingChannel::apply(std::span<const Complex> tx, double t0,
+                          std::vector<std::vector<Complex>>& rx) {
   const UplinkGrid& g = itsGrid;
-  const std::size_t symbols = g.cpLength.size();
+  const std::size_t symbols = g.cpLength.size(), taps = itsAmplitude.size();
   const std::int64_t total = static_cast<std::int64_t>(tx.size());
-  const double sigma = std::sqrt(noiseVariance / 2.0);
+  // The input with itsLength zeros either side, so that no sample needs a bounds check.
+  const std::int64_t pad = itsLength + std::abs(itsFirst);
+  itsPadded.assign(tx.size() + 2 * static_cast<std::size_t>(pad), {});
+  std::copy(tx.begin(), tx.end(), itsPadded.begin() + pad);
+  subframeGains(t0);
   rx.resize(itsAntennas);
   for (std::uint32_t a = 0; a < itsAntennas; ++a) {
     std::vector<Complex>& y = rx[a];
     y.assign(tx.size(), {});
     for (std::size_t l = 0; l < symbols; ++l) {
-      const double middle = g.symbolStart[l] + g.cpLength[l] + g.fftSize / 2.0;
-      tapGains(t0 + middle / g.sampleRate, a, itsGains);
+      const Complex* gains = itsGains.data() + (a * symbols + l) * taps;
       std::vector<Complex>& h = itsFir[a * symbols + l];
       std::fill(h.begin(), h.end(), Complex{});
-      for (std::size_t p = 0; p < itsGains.size(); ++p) {
-        for (std::uint32_t i = 0; i < itsLength; ++i) h[i] += itsGains[p] * itsShape[p][i];
+      for (std::size_t p = 0; p < taps; ++p) {
+        for (std::uint32_t i = 0; i < itsLength; ++i) h[i] += gains[p] * itsShape[p][i];
       }
       const std::int64_t begin = g.symbolStart[l];
       const std::int64_t end = l + 1 < symbols ? g.symbolStart[l + 1] : total;
       for (std::int64_t n = begin; n < end; ++n) {
+        // y(n) = sum over i of h(i) x(n - itsFirst - i).
+        const Complex* x = itsPadded.data() + (pad + n - itsFirst);
         Complex sum{};
-        for (std::uint32_t i = 0; i < itsLength; ++i) {
-          const std::int64_t from = n - (itsFirst + static_cast<std::int64_t>(i));
-          if (from >= 0 && from < total) sum += h[i] * tx[static_cast<std::size_t>(from)];
-        }
+        for (std::uint32_t i = 0; i < itsLength; ++i) sum += h[i] * x[-static_cast<std::int64_t>(i)];
         y[static_cast<std::size_t>(n)] = sum;
-      }
-    }
-    if (noiseVariance > 0) {
-      tx::GaussianSource noise(noiseSeed + 0x9E3779B97F4A7C15ull * (a + 1));
-      for (Complex& sample : y) {
-        const tx::GaussianSource::Pair n = noise.nextPair();
-        sample += Complex(sigma * n.first, sigma * n.second);
       }
     }
   }
@@ -185,11 +219,11 @@ void FadingChannel::apply(std::span<const Complex> tx, double t0, double noiseVa
 
 Complex FadingChannel::response(std::uint32_t antenna, std::uint32_t l, std::int32_t k) const {
   const std::vector<Complex>& h = itsFir[antenna * itsGrid.cpLength.size() + l];
+  const double w = -2.0 * kPi * (k + 0.5) / itsGrid.fftSize;
+  const Complex step = std::polar(1.0, w);
+  Complex phasor = std::polar(1.0, w * itsFirst);
   Complex sum{};
-  for (std::uint32_t i = 0; i < itsLength; ++i) {
-    const double m = static_cast<double>(itsFirst + static_cast<std::int32_t>(i));
-    sum += h[i] * std::polar(1.0, -2.0 * kPi * (k + 0.5) * m / itsGrid.fftSize);
-  }
+  for (std::uint32_t i = 0; i < itsLength; ++i, phasor *= step) sum += h[i] * phasor;
   return sum;
 }
 

@@ -18,10 +18,9 @@
 // one SC-FDMA symbol (taken at its middle): at 300 Hz the phase moves by 0.13 rad within a
 // symbol, and the inter-carrier interference this leaves out is below -29 dB.
 //
-// Signal and noise: the transmitter gives every used subcarrier unit energy, the taps'
-// powers add up to 1, and the noise per sample has variance 10^(-SNR/10): per receive
-// antenna, the signal power over the noise power in the occupied bandwidth is the SNR, as
-// TS 36.104 8.2 defines it.
+// Signal power: the transmitter gives every used subcarrier unit energy and the taps'
+// powers add up to 1, so that the receiver's noise of variance 10^(-SNR/10) per subcarrier
+// makes the SNR per receive antenna in the occupied bandwidth, as TS 36.104 8.2 defines it.
 #ifndef BRANNOC_FADING_FADINGCHANNEL_H
 #define BRANNOC_FADING_FADINGCHANNEL_H
 
@@ -58,11 +57,9 @@ class FadingChannel {
   // The complex gains of every tap of antenna at time t (seconds), tap-major.
   void tapGains(double t, std::uint32_t antenna, std::vector<Complex>& gains) const;
 
-  // Passes one subframe that starts at time t0 through every antenna's channel and adds
-  // noise of variance noiseVariance per sample (0: none) drawn from noiseSeed; rx[a] gets
-  // grid.subframeSamples samples.
-  void apply(std::span<const Complex> tx, double t0, double noiseVariance,
-             std::uint64_t noiseSeed, std::vector<std::vector<Complex>>& rx);
+  // Passes one subframe that starts at time t0 through every antenna's channel; rx[a] gets
+  // grid.subframeSamples samples. (The noise is the receiver's: see ScFdmaReceiver.)
+  void apply(std::span<const Complex> tx, double t0, std::vector<std::vector<Complex>>& rx);
 
   // The true frequency response of the last subframe's channel, as the receiver sees it
   // after CP removal and FFT: sum over m of h[m] e^(-j 2 pi (k + 1/2) m / N), for antenna,
@@ -74,7 +71,10 @@ class FadingChannel {
  private:
   struct Sinusoids {
     std::vector<double> cosA, sinA, phi, psi;  // S of each
+    std::vector<Complex> rotors;  // [(2 n + 0 or 1) * symbols + l]: cos, then sin axis
   };
+  void subframeGains(double t0);
+
   UplinkGrid itsGrid;
   std::uint32_t itsAntennas = 0;
   double itsDoppler = 0;
@@ -85,7 +85,8 @@ class FadingChannel {
   std::uint32_t itsLength = 0;
   std::vector<Sinusoids> itsProcess;  // antenna-major, then tap
   std::vector<std::vector<Complex>> itsFir;  // [antenna * symbols + l]: h[itsFirst + i]
-  std::vector<Complex> itsGains;
+  std::vector<Complex> itsGains;   // [(antenna * symbols + l) * taps + p]
+  std::vector<Complex> itsPadded;
 };
 
 }  // namespace brannoc::fading

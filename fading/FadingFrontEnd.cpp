@@ -46,9 +46,9 @@ bool FadingFrontEnd::softValues(std::span<const std::uint8_t> bits,
   const std::vector<tx::Symbol> symbols = tx::modulate(bits, constellation);
   if (!itsModulator.modulate(symbols, itsSamples)) return false;
   const double noise = tx::noiseVarianceFromEsN0Db(draw.snrDb);
-  itsChannel.apply(itsSamples, draw.t0, noise, draw.noiseSeed, itsRx);
-  itsReceiver.receive(itsRx, itsSettings.perfectCsi ? &itsChannel : nullptr, noise, itsSymbols,
-                      itsNoise);
+  itsChannel.apply(itsSamples, draw.t0, itsRx);
+  itsReceiver.receive(itsRx, itsSettings.perfectCsi ? &itsChannel : nullptr, noise,
+                      draw.noiseSeed, itsSymbols, itsNoise);
   const std::size_t M = itsSymbols.size() / itsNoise.size();
   const std::size_t bitsPerSymbol = M * tx::bitsPerSymbol(constellation);
   soft.reserve(bits.size());

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <numbers>
 
+#include "tx/NoiseSource.h"
+
 namespace brannoc::fading {
 
 bool ScFdmaReceiver::configure(const UplinkGrid& grid, std::uint32_t numPrb,
@@ -136,13 +138,29 @@ double ScFdmaReceiver::estimate() {
   return noise;
 }
 
+void ScFdmaReceiver::addNoise(double variance, std::uint64_t seed) {
+  if (!(variance > 0)) return;
+  const double sigma = std::sqrt(variance / 2.0);
+  const std::size_t perAntenna = itsY.size() / itsAntennas;
+  for (std::uint32_t a = 0; a < itsAntennas; ++a) {
+    tx::GaussianSource source(seed + 0x9E3779B97F4A7C15ull * (a + 1));
+    Complex* y = itsY.data() + a * perAntenna;
+    for (std::size_t i = 0; i < perAntenna; ++i) {
+      const tx::GaussianSource::Pair n = source.nextPair();
+      y[i] += Complex(sigma * n.first, sigma * n.second);
+    }
+  }
+}
+
 void ScFdmaReceiver::receive(const std::vector<std::vector<Complex>>& rx,
-                             const FadingChannel* truth, double trueNoise,
-                             std::vector<tx::Symbol>& symbols, std::vector<double>& noise) {
+                             const FadingChannel* truth, double noiseVariance,
+                             std::uint64_t noiseSeed, std::vector<tx::Symbol>& symbols,
+                             std::vector<double>& noise) {
   const UplinkGrid& g = itsGrid;
   const std::size_t count = g.cpLength.size();
   demodulate(rx);
-  double N0 = trueNoise;
+  addNoise(noiseVariance, noiseSeed);
+  double N0 = noiseVariance;
   if (truth != nullptr) {
     for (std::uint32_t a = 0; a < itsAntennas; ++a) {
       for (std::size_t l = 0; l < count; ++l) {

@@ -26,15 +26,18 @@ class ScFdmaReceiver {
   bool configure(const UplinkGrid& grid, std::uint32_t numPrb, std::uint32_t antennas,
                  const std::vector<Complex>& dmrs);
 
-  // Equalises one subframe (rx[a]: grid.subframeSamples samples of antenna a). With truth,
-  // its response and trueNoise are the channel and noise variance. symbols receives the
+  // Equalises one subframe (rx[a]: grid.subframeSamples noise-free samples of antenna a),
+  // adding the receiver's noise of variance noiseVariance drawn from noiseSeed. With truth,
+  // its response and noiseVariance are the channel and noise used. symbols receives the
   // Cmux * M_sc data symbols in transmission order, noise the error variance of each of the
   // Cmux SC-FDMA data symbols.
   void receive(const std::vector<std::vector<Complex>>& rx, const FadingChannel* truth,
-               double trueNoise, std::vector<tx::Symbol>& symbols, std::vector<double>& noise);
+               double noiseVariance, std::uint64_t noiseSeed, std::vector<tx::Symbol>& symbols,
+               std::vector<double>& noise);
 
  private:
   void demodulate(const std::vector<std::vector<Complex>>& rx);
+  void addNoise(double variance, std::uint64_t seed);
   double estimate();
   void smooth(const Complex* ls, std::uint32_t w, Complex* out) const;
 

@@ -85,7 +85,7 @@ TEST(FadingChannel, FlatResponseIsExactlyOne) {
   ASSERT_TRUE(channel.configure(ChannelModel::Flat, 1, grid, 1));
   std::vector<Complex> tx(grid.subframeSamples, Complex(1, 0));
   std::vector<std::vector<Complex>> rx;
-  channel.apply(tx, 0, 0, 1, rx);
+  channel.apply(tx, 0, rx);
   for (std::int32_t k = -36; k < 36; k += 7) {
     EXPECT_NEAR(std::abs(channel.response(0, 5, k) - Complex(1, 0)), 0.0, 1e-12);
   }
