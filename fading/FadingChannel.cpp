@@ -17,12 +17,12 @@ constexpr std::int32_t kHalfWidth = 3;   // P
 
 // TS 36.104 Tables B.2-1 (EPA), B.2-2 (EVA) and B.2-3 (ETU).
 constexpr DelayTap kFlat[] = {{0, 0}};
-constexpr DelayTap kEpa[] = {{0, 0},      {30, -1.0},  {70, -2.0},  {90, -3.0},
+constexpr DelayTap kEpa[] = {{0, 0},      {30, -1.0},   {70, -2.0},  {90, -3.0},
                              {110, -8.0}, {190, -17.2}, {410, -20.8}};
-constexpr DelayTap kEva[] = {{0, 0},      {30, -1.5},   {150, -1.4},  {310, -3.6}, {370, -0.6},
+constexpr DelayTap kEva[] = {{0, 0},      {30, -1.5},   {150, -1.4},   {310, -3.6},  {370, -0.6},
                              {710, -9.1}, {1090, -7.0}, {1730, -12.0}, {2510, -16.9}};
-constexpr DelayTap kEtu[] = {{0, -1.0},   {50, -1.0},   {120, -1.0},  {200, 0},   {230, 0},
-                             {500, 0},    {1600, -3.0}, {2300, -5.0}, {5000, -7.0}};
+constexpr DelayTap kEtu[] = {{0, -1.0}, {50, -1.0},   {120, -1.0},  {200, 0},    {230, 0},
+                             {500, 0},  {1600, -3.0}, {2300, -5.0}, {5000, -7.0}};
 
 double windowedSinc(double x) {
   if (std::fabs(x) < 1e-12) return 1.0;
@@ -65,8 +65,8 @@ double maxDopplerHz(ChannelModel model) {
   }
 }
 
-bool FadingChannel::configure(ChannelModel model, std::uint32_t rxAntennas,
-                              const UplinkGrid& grid, std::uint64_t streamSeed) {
+bool FadingChannel::configure(ChannelModel model, std::uint32_t rxAntennas, const UplinkGrid& grid,
+                              std::uint64_t streamSeed) {
   const std::span<const DelayTap> taps = delayProfile(model);
   if (taps.empty() || rxAntennas == 0 || rxAntennas > 4 || grid.fftSize == 0) return false;
   itsGrid = grid;
@@ -89,7 +89,8 @@ bool FadingChannel::configure(ChannelModel model, std::uint32_t rxAntennas,
     }
     const std::int32_t first = static_cast<std::int32_t>(std::floor(tau)) - kHalfWidth + 1;
     std::vector<double> c;
-    for (std::int32_t m = first; m < first + 2 * kHalfWidth; ++m) c.push_back(windowedSinc(m - tau));
+    for (std::int32_t m = first; m < first + 2 * kHalfWidth; ++m)
+      c.push_back(windowedSinc(m - tau));
     shapes.push_back({first, c});
   }
   itsFirst = shapes[0].first;
@@ -122,8 +123,8 @@ bool FadingChannel::configure(ChannelModel model, std::uint32_t rxAntennas,
     for (std::uint32_t n = 0; n < kSinusoids; ++n) {
       for (const std::vector<double>* axis : {&s.cosA, &s.sinA}) {
         for (std::size_t l = 0; l < grid.cpLength.size(); ++l) {
-          const double c = (grid.symbolStart[l] + grid.cpLength[l] + grid.fftSize / 2.0) /
-                           grid.sampleRate;
+          const double c =
+              (grid.symbolStart[l] + grid.cpLength[l] + grid.fftSize / 2.0) / grid.sampleRate;
           s.rotors.push_back(std::polar(1.0, 2.0 * kPi * itsDoppler * c * (*axis)[n]));
         }
       }
@@ -210,7 +211,8 @@ void FadingChannel::apply(std::span<const Complex> tx, double t0,
         // y(n) = sum over i of h(i) x(n - itsFirst - i).
         const Complex* x = itsPadded.data() + (pad + n - itsFirst);
         Complex sum{};
-        for (std::uint32_t i = 0; i < itsLength; ++i) sum += h[i] * x[-static_cast<std::int64_t>(i)];
+        for (std::uint32_t i = 0; i < itsLength; ++i)
+          sum += h[i] * x[-static_cast<std::int64_t>(i)];
         y[static_cast<std::size_t>(n)] = sum;
       }
     }

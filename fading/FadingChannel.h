@@ -71,7 +71,7 @@ class FadingChannel {
  private:
   struct Sinusoids {
     std::vector<double> cosA, sinA, phi, psi;  // S of each
-    std::vector<Complex> rotors;  // [(2 n + 0 or 1) * symbols + l]: cos, then sin axis
+    std::vector<Complex> rotors;               // [(2 n + 0 or 1) * symbols + l]: cos, then sin axis
   };
   void subframeGains(double t0);
 
@@ -83,9 +83,9 @@ class FadingChannel {
   std::vector<std::vector<double>> itsShape;
   std::int32_t itsFirst = 0;
   std::uint32_t itsLength = 0;
-  std::vector<Sinusoids> itsProcess;  // antenna-major, then tap
+  std::vector<Sinusoids> itsProcess;         // antenna-major, then tap
   std::vector<std::vector<Complex>> itsFir;  // [antenna * symbols + l]: h[itsFirst + i]
-  std::vector<Complex> itsGains;   // [(antenna * symbols + l) * taps + p]
+  std::vector<Complex> itsGains;             // [(antenna * symbols + l) * taps + p]
   std::vector<Complex> itsPadded;
 };
 

@@ -33,9 +33,9 @@ bool FadingFrontEnd::configure(const FadingSettings& settings, std::uint32_t num
   return true;
 }
 
-bool FadingFrontEnd::softValues(std::span<const std::uint8_t> bits,
-                                tx::Constellation constellation, const SubframeDraw& draw,
-                                double llrScale, std::vector<std::int32_t>& soft) {
+bool FadingFrontEnd::softValues(std::span<const std::uint8_t> bits, tx::Constellation constellation,
+                                const SubframeDraw& draw, double llrScale,
+                                std::vector<std::int32_t>& soft) {
   soft.clear();
   if (!std::isfinite(draw.snrDb) || std::fabs(draw.snrDb) > 300.0) return false;
   if (!itsStreamSet || draw.streamSeed != itsStream) {
@@ -47,8 +47,8 @@ bool FadingFrontEnd::softValues(std::span<const std::uint8_t> bits,
   if (!itsModulator.modulate(symbols, itsSamples)) return false;
   const double noise = tx::noiseVarianceFromEsN0Db(draw.snrDb);
   itsChannel.apply(itsSamples, draw.t0, itsRx);
-  itsReceiver.receive(itsRx, itsSettings.perfectCsi ? &itsChannel : nullptr, noise,
-                      draw.noiseSeed, itsSymbols, itsNoise);
+  itsReceiver.receive(itsRx, itsSettings.perfectCsi ? &itsChannel : nullptr, noise, draw.noiseSeed,
+                      itsSymbols, itsNoise);
   const std::size_t M = itsSymbols.size() / itsNoise.size();
   const std::size_t bitsPerSymbol = M * tx::bitsPerSymbol(constellation);
   soft.reserve(bits.size());

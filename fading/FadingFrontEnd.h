@@ -24,9 +24,9 @@ namespace brannoc::fading {
 
 // What one subframe is sent with.
 struct SubframeDraw {
-  double snrDb = 0;               // per receive antenna, in the occupied bandwidth
-  std::uint64_t streamSeed = 0;   // the link's fading process
-  double t0 = 0;                  // the subframe's start on the stream, in seconds
+  double snrDb = 0;              // per receive antenna, in the occupied bandwidth
+  std::uint64_t streamSeed = 0;  // the link's fading process
+  double t0 = 0;                 // the subframe's start on the stream, in seconds
   std::uint64_t noiseSeed = 0;
 };
 

@@ -21,8 +21,8 @@ enum class ChannelModel {
 
 struct FadingSettings {
   ChannelModel model = ChannelModel::Awgn;
-  std::uint32_t rxAntennas = 1;  // 1, 2 or 4, fading independently ("Low" correlation)
-  bool perfectCsi = false;       // equalise with the true channel and noise variance
+  std::uint32_t rxAntennas = 1;   // 1, 2 or 4, fading independently ("Low" correlation)
+  bool perfectCsi = false;        // equalise with the true channel and noise variance
   std::uint32_t bandwidthRb = 0;  // N_RB^UL of the carrier: 6, 15, 25, 50, 75, 100; 0: the
                                   // smallest that holds the allocation
 };
@@ -33,7 +33,7 @@ struct Carrier {
   std::uint32_t numRb;
   std::uint32_t fftSize;
 };
-inline constexpr Carrier kCarriers[] = {{6, 128},   {15, 256},   {25, 512},
+inline constexpr Carrier kCarriers[] = {{6, 128},   {15, 256},  {25, 512},
                                         {50, 1024}, {75, 1536}, {100, 2048}};
 
 // The smallest carrier's N_RB^UL that holds numPrb resource blocks; 0 when none does.

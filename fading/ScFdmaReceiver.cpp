@@ -9,8 +9,8 @@
 
 namespace brannoc::fading {
 
-bool ScFdmaReceiver::configure(const UplinkGrid& grid, std::uint32_t numPrb,
-                               std::uint32_t antennas, const std::vector<Complex>& dmrs) {
+bool ScFdmaReceiver::configure(const UplinkGrid& grid, std::uint32_t numPrb, std::uint32_t antennas,
+                               const std::vector<Complex>& dmrs) {
   itsGrid = grid;
   itsM = 12 * numPrb;
   itsAntennas = antennas;
@@ -22,8 +22,8 @@ bool ScFdmaReceiver::configure(const UplinkGrid& grid, std::uint32_t numPrb,
   const double scale = 1.0 / std::sqrt(static_cast<double>(grid.fftSize));
   for (std::uint32_t i = 0; i < itsM; ++i) {
     itsK.push_back(allocatedSubcarrier(grid, i));
-    itsCorrection.push_back(std::polar(scale, 2.0 * std::numbers::pi * itsK.back() *
-                                                  kPrecursorSamples / grid.fftSize));
+    itsCorrection.push_back(
+        std::polar(scale, 2.0 * std::numbers::pi * itsK.back() * kPrecursorSamples / grid.fftSize));
   }
   itsTime.assign(grid.fftSize, {});
   itsBins.assign(grid.fftSize, {});

@@ -15,14 +15,14 @@
 namespace brannoc::fading {
 
 struct UplinkGrid {
-  std::uint32_t numRb = 0;      // N_RB^UL
-  std::uint32_t fftSize = 0;    // N: 128, 256, 512, 1024, 1536, 2048
-  double sampleRate = 0;        // N * 15 kHz
-  std::uint32_t symbolsPerSlot = 0;         // 7 normal, 6 extended
-  std::vector<std::uint32_t> cpLength;      // per symbol of the subframe, in samples
-  std::vector<std::uint32_t> symbolStart;   // first sample (of its CP) of every symbol
-  std::uint32_t subframeSamples = 0;        // N * 15 (1 ms)
-  std::uint32_t dmrsSymbol[2] = {0, 0};     // the DMRS symbols: l = 3 (normal), 2 (extended)
+  std::uint32_t numRb = 0;                 // N_RB^UL
+  std::uint32_t fftSize = 0;               // N: 128, 256, 512, 1024, 1536, 2048
+  double sampleRate = 0;                   // N * 15 kHz
+  std::uint32_t symbolsPerSlot = 0;        // 7 normal, 6 extended
+  std::vector<std::uint32_t> cpLength;     // per symbol of the subframe, in samples
+  std::vector<std::uint32_t> symbolStart;  // first sample (of its CP) of every symbol
+  std::uint32_t subframeSamples = 0;       // N * 15 (1 ms)
+  std::uint32_t dmrsSymbol[2] = {0, 0};    // the DMRS symbols: l = 3 (normal), 2 (extended)
 };
 
 // The grid of the carrier with numRb resource blocks (one of kCarriers); false otherwise.

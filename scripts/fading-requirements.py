@@ -50,7 +50,8 @@ def crossing(points, payload, fraction):
     for (s0, t0), (s1, t1) in zip(points, points[1:]):
         if t0 < goal <= t1:
             return s0 + (goal - t0) / (t1 - t0) * (s1 - s0)
-    return points[0][0] if points and points[0][1] >= goal else float("nan")
+    # Reached at the first point already: the crossing lies below the sweep (printed "<").
+    return points[0][0] - 1e-9 if points and points[0][1] >= goal else float("nan")
 
 
 def plot(curves, path):
@@ -92,8 +93,11 @@ def main():
         for fraction, required in group[5]:
             estimated = crossing(curves["estimated"], group[2], fraction)
             perfect = crossing(curves["perfect"], group[2], fraction)
+            first = curves["estimated"][0][0]
+            below = ["<" if value < first else " " for value in (estimated, perfect)]
             print(f"{group[0]:5} {group[1]:5} {100 * fraction:.0f}% at {required:5.1f} dB"
-                  f"   {estimated:7.2f} dB   {required - estimated:6.2f}   {perfect:8.2f} dB"
+                  f"  {below[0]}{estimated:7.2f} dB  {'>' if below[0] == '<' else ' '}"
+                  f"{required - estimated:6.2f}  {below[1]}{perfect:8.2f} dB"
                   f"   {estimated - perfect:6.2f}")
             sys.stdout.flush()
 

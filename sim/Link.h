@@ -13,10 +13,9 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
-
-#include <memory>
 
 #include "fading/FadingSettings.h"
 #include "sim/CallBuffers.h"
@@ -109,8 +108,8 @@ class Link {
  private:
   bool runPusch(double snrDb, std::uint64_t seed, BlockOutcome& outcome, std::string& error,
                 const CallHook& hook, const BlockClock& clock);
-  bool transmit(std::uint32_t rv, const tx::PuschPayload& payload, double snrDb,
-                std::uint64_t seed, std::uint32_t t, const BlockClock& clock, std::string& error);
+  bool transmit(std::uint32_t rv, const tx::PuschPayload& payload, double snrDb, std::uint64_t seed,
+                std::uint32_t t, const BlockClock& clock, std::string& error);
   bool runPucch(double snrDb, std::uint64_t seed, BlockOutcome& outcome, std::string& error,
                 const CallHook& hook);
 

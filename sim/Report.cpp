@@ -87,9 +87,8 @@ std::string csvHeader(const SweepConfig& config, const RunInfo& info) {
   std::string csv = "# brannoc " + info.version + ": " + info.commandLine + "\n";
   if (!info.fixed.empty()) csv += "# fixed: " + info.fixed + "\n";
   const bool fadingCurves =
-      std::any_of(config.curves.begin(), config.curves.end(), [](const Curve& c) {
-        return c.link.fading.model != fading::ChannelModel::Awgn;
-      });
+      std::any_of(config.curves.begin(), config.curves.end(),
+                  [](const Curve& c) { return c.link.fading.model != fading::ChannelModel::Awgn; });
   csv += fadingCurves ? "# snr_db: Es/N0 of the modulation symbols (awgn), or per receive antenna "
                         "in the occupied bandwidth (fading models, TS 36.104 8.2)"
                       : "# snr_db: Es/N0 of the modulation symbols";

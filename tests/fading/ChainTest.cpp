@@ -75,8 +75,8 @@ TEST(FadingFrontEnd, FlatChannelMatchesSymbolLevelAwgn) {
     for (std::uint64_t subframe = 0; subframe < 40; ++subframe) {
       std::vector<std::uint8_t> b(bitsPerSubframe);
       for (auto& bit : b) bit = static_cast<std::uint8_t>(random.next() & 1);
-      ASSERT_TRUE(chain.softValues(b, tx::Constellation::Qpsk, {snrDb, 1, 1e-3 * subframe, subframe},
-                                   scale, soft));
+      ASSERT_TRUE(chain.softValues(b, tx::Constellation::Qpsk,
+                                   {snrDb, 1, 1e-3 * subframe, subframe}, scale, soft));
       chainSoft.insert(chainSoft.end(), soft.begin(), soft.end());
       tx::ChannelSettings awgn{tx::ChannelMode::Awgn, 64, snrDb, 1000 + subframe, scale};
       ASSERT_TRUE(tx::makeSoftValues(b, tx::Constellation::Qpsk, awgn, soft));
@@ -95,11 +95,11 @@ TEST(FadingFrontEnd, FlatChannelMatchesSymbolLevelAwgn) {
 TEST(FadingFrontEnd, RefusesAllocationsNoCarrierHolds) {
   FadingFrontEnd chain;
   std::string error;
-  EXPECT_FALSE(chain.configure({ChannelModel::Epa5, 2, false, 6}, 15, tx::CyclicPrefix::Normal,
-                               error));
+  EXPECT_FALSE(
+      chain.configure({ChannelModel::Epa5, 2, false, 6}, 15, tx::CyclicPrefix::Normal, error));
   EXPECT_EQ(error, "the carrier of 6 resource blocks does not hold 15 PRBs");
-  EXPECT_FALSE(chain.configure({ChannelModel::Epa5, 2, false, 0}, 110, tx::CyclicPrefix::Normal,
-                               error));
+  EXPECT_FALSE(
+      chain.configure({ChannelModel::Epa5, 2, false, 0}, 110, tx::CyclicPrefix::Normal, error));
 }
 
 }  // namespace

@@ -2,7 +2,6 @@
 #include "LinkOptions.h"
 
 #include <fmt/format.h>
-
 #include <fmt/ranges.h>
 
 #include <algorithm>
@@ -78,10 +77,10 @@ std::string redundancyVersions(const std::string& value) {
 
 fading::ChannelModel channelModel(const std::string& v) {
   using M = fading::ChannelModel;
-  return v == "epa5"    ? M::Epa5
-         : v == "eva5"  ? M::Eva5
-         : v == "eva70" ? M::Eva70
-         : v == "etu70" ? M::Etu70
+  return v == "epa5"     ? M::Epa5
+         : v == "eva5"   ? M::Eva5
+         : v == "eva70"  ? M::Eva70
+         : v == "etu70"  ? M::Etu70
          : v == "etu300" ? M::Etu300
                          : M::Awgn;
 }
@@ -165,20 +164,22 @@ const std::vector<Dimension>& dimensions() {
     t.push_back(
         {whole("ack", "0", 0, 2, "HARQ-ACK bits per transmission", kAny), set(&L::ackBits)});
     t.push_back({whole("ri", "0", 0, 2, "RI bits per transmission", kPusch), set(&L::riBits)});
-    t.push_back({choice("channel-model", "awgn", {"awgn", "epa5", "eva5", "eva70", "etu70", "etu300"},
-                        "awgn: modulation symbols in AWGN at Es/N0; or the SC-FDMA chain over a "
-                        "TS 36.104 Annex B.2 channel (EPA, EVA, ETU and maximum Doppler in Hz) at "
-                        "the SNR per receive antenna",
-                        kPusch),
-                 [](const std::string& v, Draft& d) { d.link.fading.model = channelModel(v); }});
+    t.push_back(
+        {choice("channel-model", "awgn", {"awgn", "epa5", "eva5", "eva70", "etu70", "etu300"},
+                "awgn: modulation symbols in AWGN at Es/N0; or the SC-FDMA chain over a "
+                "TS 36.104 Annex B.2 channel (EPA, EVA, ETU and maximum Doppler in Hz) at "
+                "the SNR per receive antenna",
+                kPusch),
+         [](const std::string& v, Draft& d) { d.link.fading.model = channelModel(v); }});
     t.push_back({choice("rx-antennas", "1", {"1", "2", "4"},
                         "receive antennas of a fading model, fading independently", kPusch),
                  [](const std::string& v, Draft& d) { d.link.fading.rxAntennas = whole(v); }});
-    t.push_back({choice("csi", "estimated", {"estimated", "perfect"},
-                        "channel of a fading model's receiver: estimated on the DMRS, or the "
-                        "true one",
-                        kPusch),
-                 [](const std::string& v, Draft& d) { d.link.fading.perfectCsi = v == "perfect"; }});
+    t.push_back(
+        {choice("csi", "estimated", {"estimated", "perfect"},
+                "channel of a fading model's receiver: estimated on the DMRS, or the "
+                "true one",
+                kPusch),
+         [](const std::string& v, Draft& d) { d.link.fading.perfectCsi = v == "perfect"; }});
     t.push_back({choice("bandwidth", "", {"1.4", "3", "5", "10", "15", "20"},
                         "carrier bandwidth in MHz of a fading model (default: the smallest that "
                         "holds the PRBs)",
@@ -215,29 +216,39 @@ const std::vector<Dimension>& dimensions() {
 
 // A fading model's option given with the awgn model, or an allocation no carrier holds: the
 // refusal, else "".
-std::string fadingConflict(const sim::LinkConfig& link, const std::function<bool(const char*)>& given,
+std::string fadingConflict(const sim::LinkConfig& link,
+                           const std::function<bool(const char*)>& given,
                            const OptionValues& values) {
   const fading::FadingSettings& f = link.fading;
+  const auto& models = values.at("channel-model");
+  const bool onlyAwgn = std::all_of(models.begin(), models.end(), [](const std::string& m) {
+    return channelModel(m) == fading::ChannelModel::Awgn;
+  });
   if (f.model == fading::ChannelModel::Awgn) {
+    // Beside a fading model (--channel-model awgn,epa5) they apply to that one.
+    if (!onlyAwgn) return {};
     for (const char* name : {"rx-antennas", "csi", "bandwidth"}) {
       if (given(name)) {
-        return fmt::format("--{}: '{}' applies to a fading --channel-model only (epa5, eva5, "
-                           "eva70, etu70, etu300)",
-                           name, fmt::join(values.at(name), ","));
+        return fmt::format(
+            "--{}: '{}' applies to a fading --channel-model only (epa5, eva5, "
+            "eva70, etu70, etu300)",
+            name, fmt::join(values.at(name), ","));
       }
     }
     return {};
   }
   if (f.bandwidthRb != 0 && link.numPrb > f.bandwidthRb) {
-    return fmt::format("--bandwidth: '{}' is too small for {} PRBs (its carrier has {} resource "
-                       "blocks)",
-                       fmt::join(values.at("bandwidth"), ","), link.numPrb, f.bandwidthRb);
+    return fmt::format(
+        "--bandwidth: '{}' is too small for {} PRBs (its carrier has {} resource "
+        "blocks)",
+        fmt::join(values.at("bandwidth"), ","), link.numPrb, f.bandwidthRb);
   }
   if (fading::smallestCarrier(link.numPrb) == 0) {
-    return fmt::format("--prb: '{}' is more than a carrier holds for --channel-model {} (at most "
-                       "{} PRBs)",
-                       link.numPrb, fmt::join(values.at("channel-model"), ","),
-                       std::end(fading::kCarriers)[-1].numRb);
+    return fmt::format(
+        "--prb: '{}' is more than a carrier holds for --channel-model {} (at most "
+        "{} PRBs)",
+        link.numPrb, fmt::join(values.at("channel-model"), ","),
+        std::end(fading::kCarriers)[-1].numRb);
   }
   return {};
 }
@@ -320,8 +331,9 @@ std::string LinkOptions::fixed() const {
   const bool tbs = !itsValues.at("tbs").empty();
   // The fading options say nothing of a run of the symbol-level channel alone.
   const auto& models = itsValues.at("channel-model");
-  const bool awgn = std::all_of(models.begin(), models.end(),
-                                [](const std::string& m) { return channelModel(m) == fading::ChannelModel::Awgn; });
+  const bool awgn = std::all_of(models.begin(), models.end(), [](const std::string& m) {
+    return channelModel(m) == fading::ChannelModel::Awgn;
+  });
   const bool frc = !itsValues.at("frc").empty();
   const auto fadingOnly = [](const std::string& name) {
     return name == "channel-model" || name == "rx-antennas" || name == "csi";
@@ -384,9 +396,10 @@ bool LinkOptions::curves(std::vector<sim::Curve>& curves, std::string& error) co
   if (given("frc")) {
     for (const char* name : {"prb", "mcs", "tbs", "modulation"}) {
       if (given(name)) {
-        error = fmt::format("--{}: '{}' is not taken with --frc (the reference channel sets the "
-                            "PRBs, modulation and transport block)",
-                            name, fmt::join(itsValues.at(name), ","));
+        error = fmt::format(
+            "--{}: '{}' is not taken with --frc (the reference channel sets the "
+            "PRBs, modulation and transport block)",
+            name, fmt::join(itsValues.at(name), ","));
         return false;
       }
     }
