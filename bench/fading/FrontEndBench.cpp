@@ -26,14 +26,16 @@ void subframe(benchmark::State& state, fading::ChannelModel model, bool perfect)
   std::vector<std::int32_t> soft;
   std::uint64_t n = 0;
   for (auto _ : state) {
-    chain.softValues(bits, tx::Constellation::Qpsk, {0.0, 5, 1e-3 * static_cast<double>(n), n},
-                     1.0, soft);
+    chain.softValues(bits, tx::Constellation::Qpsk, {0.0, 5, 1e-3 * static_cast<double>(n), n}, 1.0,
+                     soft);
     benchmark::DoNotOptimize(soft.data());
     ++n;
   }
 }
 
-void Epa5EstimatedA32(benchmark::State& state) { subframe(state, fading::ChannelModel::Epa5, false); }
+void Epa5EstimatedA32(benchmark::State& state) {
+  subframe(state, fading::ChannelModel::Epa5, false);
+}
 void Epa5PerfectA32(benchmark::State& state) { subframe(state, fading::ChannelModel::Epa5, true); }
 void Etu300EstimatedA32(benchmark::State& state) {
   subframe(state, fading::ChannelModel::Etu300, false);

@@ -245,8 +245,7 @@ py::tuple transmitPusch(std::uint32_t numPrb, std::uint32_t Qm, bool extended,
   {
     py::gil_scoped_release release;
     outcome = tx::transmitPusch(
-        p, payload, channelSettings(awgn && !fading, esN0Db, seed, llrScale, idealAmplitude),
-        sent);
+        p, payload, channelSettings(awgn && !fading, esN0Db, seed, llrScale, idealAmplitude), sent);
   }
   if (!outcome.ok()) {
     throw py::value_error(outcome.text);
@@ -256,8 +255,9 @@ py::tuple transmitPusch(std::uint32_t numPrb, std::uint32_t Qm, bool extended,
     namespace fd = brannoc::fading;
     fd::FadingFrontEnd chain;
     std::string error;
-    if (!chain.configure({static_cast<fd::ChannelModel>(model), rxAntennas, perfectCsi, bandwidthRb},
-                         numPrb, p.cp, error)) {
+    if (!chain.configure(
+            {static_cast<fd::ChannelModel>(model), rxAntennas, perfectCsi, bandwidthRb}, numPrb,
+            p.cp, error)) {
       throw py::value_error(error);
     }
     tx::Constellation constellation = tx::Constellation::Qpsk;
