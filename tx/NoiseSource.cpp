@@ -59,9 +59,14 @@ double deterministicLog(double x) {
   // ln(m) = 2 atanh(f) = 2 (f + f^3/3 + f^5/5 + ...), f = (m - 1) / (m + 1), |f| <= 0.172.
   const double f = (m - 1.0) / (m + 1.0);
   const double f2 = f * f;
+  // 1/k for k = 23, 21, ..., 1 (f2^11 < 1e-16: the terms beyond do not count), the same
+  // correctly rounded values a division gives, without the divisions.
+  static constexpr double kInverse[] = {1.0 / 23, 1.0 / 21, 1.0 / 19, 1.0 / 17, 1.0 / 15,
+                                        1.0 / 13, 1.0 / 11, 1.0 / 9,  1.0 / 7,  1.0 / 5,
+                                        1.0 / 3,  1.0};
   double series = 0.0;
-  for (int k = 23; k >= 1; k -= 2) {  // f2^11 < 1e-16: the terms beyond do not count
-    series = series * f2 + 1.0 / k;
+  for (const double inverse : kInverse) {
+    series = series * f2 + inverse;
   }
   return exponent * kLn2Hi + (exponent * kLn2Lo + 2.0 * f * series);
 }
