@@ -142,12 +142,12 @@ void ScFdmaReceiver::addNoise(double variance, std::uint64_t seed) {
   if (!(variance > 0)) return;
   const double sigma = std::sqrt(variance / 2.0);
   const std::size_t perAntenna = itsY.size() / itsAntennas;
+  itsNoiseDraws.resize(2 * perAntenna);
   for (std::uint32_t a = 0; a < itsAntennas; ++a) {
-    tx::GaussianSource source(seed + 0x9E3779B97F4A7C15ull * (a + 1));
+    tx::GaussianSource(seed + 0x9E3779B97F4A7C15ull * (a + 1)).fill(itsNoiseDraws);
     Complex* y = itsY.data() + a * perAntenna;
     for (std::size_t i = 0; i < perAntenna; ++i) {
-      const tx::GaussianSource::Pair n = source.nextPair();
-      y[i] += Complex(sigma * n.first, sigma * n.second);
+      y[i] += Complex(sigma * itsNoiseDraws[2 * i], sigma * itsNoiseDraws[2 * i + 1]);
     }
   }
 }

@@ -50,6 +50,7 @@ class ScFdmaReceiver {
   std::vector<Complex> itsY, itsH;
   std::vector<Complex> itsLs, itsSmooth;  // [(2 a + d) * M + i]: LS estimates on DMRS d
   mutable std::vector<Complex> itsPrefix;
+  std::vector<double> itsNoiseDraws;
 };
 
 }  // namespace brannoc::fading

@@ -33,7 +33,9 @@ std::int32_t quantizeLlr(double llr, double scale) {
   return static_cast<std::int32_t>(value < 0.0 ? std::ceil(value - 0.5) : std::floor(value + 0.5));
 }
 
-double noiseVarianceFromEsN0Db(double esN0Db) { return deterministicExp(-esN0Db * kLn10 / 10.0); }
+double noiseVarianceFromEsN0Db(double esN0Db) {
+  return deterministicExp(-esN0Db * kLn10 / 10.0);
+}
 
 bool makeSoftValues(std::span<const std::uint8_t> bits, Constellation constellation,
                     const ChannelSettings& settings, std::vector<std::int32_t>& soft) {
