@@ -67,6 +67,7 @@ function(brannoc_generate_table name)
   file(CONFIGURE OUTPUT ${inc} CONTENT "${body}")
 endfunction()
 
-foreach(table qpp_interleaver rm_20_a_basis rm_32_o_basis tbs_table ul_mcs beta_offsets)
+foreach(table qpp_interleaver rm_20_a_basis rm_32_o_basis tbs_table ul_mcs beta_offsets
+              dmrs_phi_12 dmrs_phi_24)
   brannoc_generate_table(${table})
 endforeach()

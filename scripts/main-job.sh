@@ -6,7 +6,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-packages.sh g++ cmake make googletest libbenchmark-dev libhwy-dev libcli11-dev \
-  libfmt-dev nlohmann-json3-dev python3-matplotlib libopenmpi-dev openmpi-bin python3-dev \
+  libfmt-dev nlohmann-json3-dev libfftw3-dev python3-matplotlib libopenmpi-dev openmpi-bin python3-dev \
   python3-numpy python3-pybind11 python3-setuptools python3-wheel python3-pip python3-venv \
   python3-pytest
 cmake --preset release >/dev/null

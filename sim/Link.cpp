@@ -9,6 +9,9 @@
 
 #include "tx/NoiseSource.h"
 #include "tx/PucchTransmitter.h"
+#ifdef BRANNOC_FADING
+#include "fading/FadingFrontEnd.h"
+#endif
 
 namespace brannoc::sim {
 
@@ -108,6 +111,15 @@ std::uint64_t mixSeed(std::uint64_t a, std::uint64_t b) {
   return x ^ (x >> 31);
 }
 
+#ifdef BRANNOC_FADING
+struct Link::FadingPath {
+  fading::FadingFrontEnd frontEnd;
+  std::vector<std::int32_t> soft;
+};
+#else
+struct Link::FadingPath {};
+#endif
+
 Link::Link(LinkConfig config) : itsConfig(std::move(config)) {}
 
 Link::~Link() { vexlon_ip_brannoc_destroy_state(itsState); }
@@ -136,6 +148,23 @@ bool Link::open(std::string& error) {
       return false;
     }
   }
+  itsFading.reset();
+  if (c.fading.model != fading::ChannelModel::Awgn) {
+    if (c.channel != Channel::Pusch) {
+      error = "the fading channel models carry the PUSCH only (PUCCH takes the awgn model)";
+      return false;
+    }
+#ifdef BRANNOC_FADING
+    itsFading = std::make_unique<FadingPath>();
+    if (!itsFading->frontEnd.configure(c.fading, c.numPrb, c.cp, error)) {
+      itsFading.reset();
+      return false;
+    }
+#else
+    error = "the fading channel models are not in this build (FFTW 3 was not found for it)";
+    return false;
+#endif
+  }
   vexlon_ip_brannoc_destroy_state(itsState);
   itsState = vexlon_ip_brannoc_create_state(c.generics);
   if (itsState == nullptr) {
@@ -146,18 +175,52 @@ bool Link::open(std::string& error) {
 }
 
 bool Link::runBlock(double snrDb, std::uint64_t seed, BlockOutcome& outcome, std::string& error,
-                    const CallHook& hook) {
+                    const CallHook& hook, const BlockClock& clock) {
   outcome = BlockOutcome{};
   if (itsState == nullptr) {
     error = "the link was not opened";
     return false;
   }
-  return itsConfig.channel == Channel::Pusch ? runPusch(snrDb, seed, outcome, error, hook)
+  return itsConfig.channel == Channel::Pusch ? runPusch(snrDb, seed, outcome, error, hook, clock)
                                              : runPucch(snrDb, seed, outcome, error, hook);
 }
 
+// Transmission t of a block into itsSent: over the symbol-level channel, or (a fading model
+// at a finite SNR) coded noise-free and then sent through the SC-FDMA chain.
+bool Link::transmit(std::uint32_t rv, const tx::PuschPayload& payload, double snrDb,
+                    std::uint64_t seed, std::uint32_t t, const BlockClock& clock,
+                    std::string& error) {
+  const LinkConfig& c = itsConfig;
+  const bool chain = itsFading != nullptr && std::isfinite(snrDb);
+  const tx::TxOutcome sent =
+      tx::transmitPusch(puschParameters(c, rv), payload,
+                        awgn(c, chain ? INFINITY : snrDb, mixSeed(seed, t + 1)), itsSent);
+  if (!sent.ok()) {
+    error = "the transmitter refused a PUSCH transmission: " + sent.text;
+    return false;
+  }
+#ifdef BRANNOC_FADING
+  if (chain) {
+    tx::Constellation constellation = tx::Constellation::Qpsk;
+    tx::constellationForQm(c.Qm, constellation);
+    const fading::SubframeDraw draw{snrDb, clock.streamSeed,
+                                    1e-3 * static_cast<double>(clock.index + 8ull * t),
+                                    mixSeed(seed, t + 1)};
+    if (!itsFading->frontEnd.softValues(itsSent.codedBits, constellation, draw, c.llrScale,
+                                        itsFading->soft)) {
+      error = "the SC-FDMA chain refused a PUSCH transmission";
+      return false;
+    }
+    std::swap(itsSent.softValues, itsFading->soft);
+  }
+#else
+  (void)clock;
+#endif
+  return true;
+}
+
 bool Link::runPusch(double snrDb, std::uint64_t seed, BlockOutcome& outcome, std::string& error,
-                    const CallHook& hook) {
+                    const CallHook& hook, const BlockClock& clock) {
   const LinkConfig& c = itsConfig;
   tx::Xoshiro256 random(seed);
   tx::PuschPayload payload;
@@ -168,12 +231,7 @@ bool Link::runPusch(double snrDb, std::uint64_t seed, BlockOutcome& outcome, std
   std::uint32_t harqSize = 0;
   for (std::uint32_t t = 0; t < c.maxTransmissions; ++t) {
     const std::uint32_t rv = c.rvSequence[t % c.rvSequence.size()];
-    const tx::TxOutcome sent = tx::transmitPusch(puschParameters(c, rv), payload,
-                                                 awgn(c, snrDb, mixSeed(seed, t + 1)), itsSent);
-    if (!sent.ok()) {
-      error = "the transmitter refused a PUSCH transmission: " + sent.text;
-      return false;
-    }
+    if (!transmit(rv, payload, snrDb, seed, t, clock, error)) return false;
     const tx::PuschControlFields& f = itsSent.fields;
     const std::array<std::vector<std::int32_t>, 3>& harqIn = itsHarqIn;
     const vexlon_ip_brannoc_SCH_inputs in{itsSent.softValues.data(),

@@ -3,17 +3,21 @@
 // HARQ retransmissions of a block until its CRC passes or the maximum is reached.
 //
 // Everything random about a block comes from its seed: the payload from the seed itself, the
-// noise of transmission t from mixSeed(seed, t + 1). A link is used by one thread at a time;
-// several links decode in parallel.
+// noise of transmission t from mixSeed(seed, t + 1). Over a fading channel model the
+// transmission also lies on the link's fading process, at (block index + 8 t) ms of the
+// stream its BlockClock names. A link is used by one thread at a time; several links
+// decode in parallel.
 #ifndef BRANNOC_SIM_LINK_H
 #define BRANNOC_SIM_LINK_H
 
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "fading/FadingSettings.h"
 #include "sim/CallBuffers.h"
 #include "tx/Bits.h"
 #include "tx/PuschTransmitter.h"
@@ -41,6 +45,16 @@ struct LinkConfig {
   double llrScale = 1.0;  // soft value = round(32 * llrScale * LLR), saturated
   // Send every block maxTransmissions times, also after its CRC passed (vector files).
   bool retransmitDecoded = false;
+  // The symbol-level AWGN channel (the default), or the SC-FDMA chain over a fading channel
+  // (PUSCH only, in builds with FFTW), whose SNR is per receive antenna.
+  fading::FadingSettings fading;
+};
+
+// Where a block lies on its link's fading process: the stream's seed and the block's index
+// (its first transmission at index ms).
+struct BlockClock {
+  std::uint64_t streamSeed = 0;
+  std::uint64_t index = 0;
 };
 
 // What happened to one block.
@@ -87,17 +101,22 @@ class Link {
   // value +-64); hook (if any) sees each call before it is
   // made. False with a message when a call returns a non-zero status.
   bool runBlock(double snrDb, std::uint64_t seed, BlockOutcome& outcome, std::string& error,
-                const CallHook& hook = {});
+                const CallHook& hook = {}, const BlockClock& clock = {});
 
   const LinkConfig& config() const { return itsConfig; }
 
  private:
   bool runPusch(double snrDb, std::uint64_t seed, BlockOutcome& outcome, std::string& error,
-                const CallHook& hook);
+                const CallHook& hook, const BlockClock& clock);
+  bool transmit(std::uint32_t rv, const tx::PuschPayload& payload, double snrDb, std::uint64_t seed,
+                std::uint32_t t, const BlockClock& clock, std::string& error);
   bool runPucch(double snrDb, std::uint64_t seed, BlockOutcome& outcome, std::string& error,
                 const CallHook& hook);
 
+  struct FadingPath;  // the SC-FDMA chain, in builds that have it
+
   LinkConfig itsConfig;
+  std::unique_ptr<FadingPath> itsFading;
   vexlon_ip_brannoc_state* itsState = nullptr;
   tx::PuschTransmission itsSent;
   std::array<std::vector<std::int32_t>, 3> itsHarqIn;

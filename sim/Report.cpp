@@ -86,7 +86,13 @@ double ebN0Db(const LinkConfig& l, double snrDb) {
 std::string csvHeader(const SweepConfig& config, const RunInfo& info) {
   std::string csv = "# brannoc " + info.version + ": " + info.commandLine + "\n";
   if (!info.fixed.empty()) csv += "# fixed: " + info.fixed + "\n";
-  csv += "# snr_db: Es/N0 of the modulation symbols; ebn0_db: Eb/N0 per information bit\n";
+  const bool fadingCurves =
+      std::any_of(config.curves.begin(), config.curves.end(),
+                  [](const Curve& c) { return c.link.fading.model != fading::ChannelModel::Awgn; });
+  csv += fadingCurves ? "# snr_db: Es/N0 of the modulation symbols (awgn), or per receive antenna "
+                        "in the occupied bandwidth (fading models, TS 36.104 8.2)"
+                      : "# snr_db: Es/N0 of the modulation symbols";
+  csv += "; ebn0_db: Eb/N0 per information bit\n";
   csv += "# errors that end a point: " + countedText(config) +
          "; ci95_low, ci95_high: Wilson 95% interval of that error rate\n";
   csv += "# partial: 1 for a point cut short by an interrupt\n";

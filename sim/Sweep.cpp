@@ -63,6 +63,16 @@ std::uint64_t pointSeed(std::uint64_t seed, const LinkConfig& l, double snrDb) {
   return mixSeed(h, static_cast<std::uint64_t>(std::llround(snrDb * 1e6)));
 }
 
+std::uint64_t fadingStream(std::uint64_t seed, const LinkConfig& link) {
+  const fading::FadingSettings& f = link.fading;
+  std::uint64_t h = mixSeed(pointSeed(seed, link, 0.0), 0x666164696e67);
+  for (const std::uint64_t v : {static_cast<std::uint64_t>(f.model), std::uint64_t{f.rxAntennas},
+                                std::uint64_t{f.bandwidthRb}}) {
+    h = mixSeed(h, v);
+  }
+  return h;
+}
+
 Counted countedOf(const LinkConfig& link) {
   if (link.channel == Channel::Pusch && link.tbSize > 0) return Counted::Data;
   return link.cqiBits > 0 ? Counted::Cqi : Counted::Ack;
@@ -122,6 +132,7 @@ struct PointState {
   std::size_t curve = 0;
   std::uint32_t maxTransmissions = 1;
   std::uint64_t seed = 0;
+  std::uint64_t stream = 0;  // the fading process of the curve's link
   std::uint64_t batchStart = 0;
   std::vector<BlockOutcome> outcomes;  // of the batch in flight, by block - batchStart
   std::uint64_t pending = 0;           // units of the batch not yet complete
@@ -146,6 +157,7 @@ class Scheduler {
         state.result.point = p;
         state.result.snrDb = config.snrDb[p];
         state.seed = pointSeed(config.seed, link, config.snrDb[p]);
+        state.stream = fadingStream(config.seed, link);
         state.maxTransmissions = link.channel == Channel::Pusch ? link.maxTransmissions : 1;
         state.result.failedAfter.assign(state.maxTransmissions, 0);
         itsPoints.push_back(std::move(state));
@@ -442,7 +454,7 @@ void work(const SweepConfig& config, Scheduler& scheduler) {
       }
     }
     if (!links[curve]->runBlock(state.result.snrDb, mixSeed(state.seed, unit.second), outcome,
-                                error)) {
+                                error, {}, {state.stream, unit.second})) {
       scheduler.fail(unit, config.curves[curve].label + ": " + error);
       continue;
     }

@@ -120,6 +120,10 @@ std::uint64_t blockSeed(std::uint64_t seed, std::uint64_t point, std::uint64_t b
 // micro-dB, so that 3.25 typed and 3.25 reached by a range step are the same point).
 std::uint64_t pointSeed(std::uint64_t seed, const LinkConfig& link, double snrDb);
 
+// The seed of a curve's fading process: the run's seed and the link configuration, not the
+// SNR, so that every point of a curve sees the same fading (common random numbers).
+std::uint64_t fadingStream(std::uint64_t seed, const LinkConfig& link);
+
 // The errors of what the link sends (see Counted), and their rate per block.
 std::uint64_t countedErrors(const LinkConfig& link, const PointResult& point);
 double countedRate(const LinkConfig& link, const PointResult& point);

@@ -1,6 +1,7 @@
 // Seeded uniform and Gaussian generators and the deterministic ln and exp they rely on.
 #include "tx/NoiseSource.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <limits>
@@ -52,16 +53,19 @@ double deterministicLog(double x) {
   int exponent = static_cast<int>((bits >> 52) & 0x7FF) - 1023 + extra;
   // Mantissa m in [1, 2), moved to [sqrt(1/2), sqrt(2)) so that |f| below stays small.
   double m = std::bit_cast<double>((bits & 0x000FFFFFFFFFFFFFull) | 0x3FF0000000000000ull);
-  if (m > 2.0 * kSqrtHalf) {
-    m *= 0.5;
-    ++exponent;
-  }
+  const bool high = m > 2.0 * kSqrtHalf;  // a select rather than a branch: half the values
+  m = high ? m * 0.5 : m;
+  exponent += high ? 1 : 0;
   // ln(m) = 2 atanh(f) = 2 (f + f^3/3 + f^5/5 + ...), f = (m - 1) / (m + 1), |f| <= 0.172.
   const double f = (m - 1.0) / (m + 1.0);
   const double f2 = f * f;
+  // 1/k for k = 23, 21, ..., 1 (f2^11 < 1e-16: the terms beyond do not count), the same
+  // correctly rounded values a division gives, without the divisions.
+  static constexpr double kInverse[] = {1.0 / 23, 1.0 / 21, 1.0 / 19, 1.0 / 17, 1.0 / 15, 1.0 / 13,
+                                        1.0 / 11, 1.0 / 9,  1.0 / 7,  1.0 / 5,  1.0 / 3,  1.0};
   double series = 0.0;
-  for (int k = 23; k >= 1; k -= 2) {  // f2^11 < 1e-16: the terms beyond do not count
-    series = series * f2 + 1.0 / k;
+  for (const double inverse : kInverse) {
+    series = series * f2 + inverse;
   }
   return exponent * kLn2Hi + (exponent * kLn2Lo + 2.0 * f * series);
 }
@@ -100,6 +104,28 @@ std::uint64_t Xoshiro256::next() {
 
 double Xoshiro256::nextUniform() {
   return static_cast<double>(next() >> 11) * (1.0 / 9007199254740992.0);  // 2^-53
+}
+
+void GaussianSource::fill(std::span<double> out) {
+  // Batches of pairs: first every batch's accepted points (the rejections' unpredictable
+  // branches), then their logarithms, which the processor overlaps.
+  constexpr std::size_t kBatch = 8;
+  double v1[kBatch], v2[kBatch], s[kBatch];
+  for (std::size_t first = 0; first + 1 < out.size(); first += 2 * kBatch) {
+    const std::size_t pairs = std::min(kBatch, (out.size() - first) / 2);
+    for (std::size_t p = 0; p < pairs; ++p) {
+      do {
+        v1[p] = 2.0 * itsGenerator.nextUniform() - 1.0;
+        v2[p] = 2.0 * itsGenerator.nextUniform() - 1.0;
+        s[p] = v1[p] * v1[p] + v2[p] * v2[p];
+      } while (s[p] >= 1.0 || s[p] == 0.0);
+    }
+    for (std::size_t p = 0; p < pairs; ++p) {
+      const double factor = std::sqrt(-2.0 * deterministicLog(s[p]) / s[p]);
+      out[first + 2 * p] = v1[p] * factor;
+      out[first + 2 * p + 1] = v2[p] * factor;
+    }
+  }
 }
 
 GaussianSource::Pair GaussianSource::nextPair() {

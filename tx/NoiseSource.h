@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 
 namespace brannoc::tx {
 
@@ -40,6 +41,9 @@ class GaussianSource {
     double second;
   };
   Pair nextPair();
+  // The next out.size() / 2 pairs, first and second of each in turn: the values nextPair
+  // would give, drawn in batches that run faster. An odd last element is left as it is.
+  void fill(std::span<double> out);
 
  private:
   Xoshiro256 itsGenerator;

@@ -68,11 +68,17 @@ bool appendSoftValues(std::span<const std::uint8_t> bits, Constellation constell
     symbol.re += sigma * n.first;
     symbol.im += sigma * n.second;
   }
-  const std::vector<double> llrs = demapMaxLog(symbols, constellation, N0);
-  for (std::size_t i = 0; i < bits.size(); ++i) {
-    soft.push_back(bits[i] == kPlaceholderBit ? 0 : quantizeLlr(llrs[i], settings.llrScale));
-  }
+  appendDemappedSoftValues(bits, symbols, constellation, N0, settings.llrScale, soft);
   return true;
+}
+
+void appendDemappedSoftValues(std::span<const std::uint8_t> bits, std::span<const Symbol> received,
+                              Constellation constellation, double N0, double llrScale,
+                              std::vector<std::int32_t>& soft) {
+  const std::vector<double> llrs = demapMaxLog(received, constellation, N0);
+  for (std::size_t i = 0; i < bits.size(); ++i) {
+    soft.push_back(bits[i] == kPlaceholderBit ? 0 : quantizeLlr(llrs[i], llrScale));
+  }
 }
 
 }  // namespace brannoc::tx

@@ -58,6 +58,12 @@ bool appendSoftValues(std::span<const std::uint8_t> bits, Constellation constell
                       const ChannelSettings& settings, GaussianSource& noise,
                       std::vector<std::int32_t>& soft);
 
+// Max-log soft values (demapMaxLog) of bits from their received symbols, whose noise has
+// variance N0, quantised with quantizeLlr; an "x" placeholder bit gets 0. Appended to soft.
+void appendDemappedSoftValues(std::span<const std::uint8_t> bits, std::span<const Symbol> received,
+                              Constellation constellation, double N0, double llrScale,
+                              std::vector<std::int32_t>& soft);
+
 }  // namespace brannoc::tx
 
 #endif

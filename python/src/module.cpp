@@ -23,6 +23,9 @@
 #include <tuple>
 #include <vector>
 
+#ifdef BRANNOC_PYTHON_FADING
+#include "fading/FadingFrontEnd.h"
+#endif
 #ifdef BRANNOC_PYTHON_SWEEP
 #include "SimOptions.h"
 #include "sim/Report.h"
@@ -219,7 +222,10 @@ py::tuple transmitPusch(std::uint32_t numPrb, std::uint32_t Qm, bool extended,
                         const ByteArray& ack, const ByteArray& ri,
                         const std::array<std::uint32_t, 3>& betaIndices,
                         std::uint32_t initialNumPrb, bool awgn, double esN0Db, std::uint64_t seed,
-                        double llrScale, std::int32_t idealAmplitude) {
+                        double llrScale, std::int32_t idealAmplitude,
+                        const std::tuple<int, std::uint32_t, bool, std::uint32_t, double>& fade) {
+  const auto [model, rxAntennas, perfectCsi, bandwidthRb, timeMs] = fade;
+  const bool fading = model != 0;
   tx::PuschParameters p;
   p.numPrb = numPrb;
   p.Qm = Qm;
@@ -239,10 +245,32 @@ py::tuple transmitPusch(std::uint32_t numPrb, std::uint32_t Qm, bool extended,
   {
     py::gil_scoped_release release;
     outcome = tx::transmitPusch(
-        p, payload, channelSettings(awgn, esN0Db, seed, llrScale, idealAmplitude), sent);
+        p, payload, channelSettings(awgn && !fading, esN0Db, seed, llrScale, idealAmplitude), sent);
   }
   if (!outcome.ok()) {
     throw py::value_error(outcome.text);
+  }
+  if (fading) {
+#ifdef BRANNOC_PYTHON_FADING
+    namespace fd = brannoc::fading;
+    fd::FadingFrontEnd chain;
+    std::string error;
+    if (!chain.configure(
+            {static_cast<fd::ChannelModel>(model), rxAntennas, perfectCsi, bandwidthRb}, numPrb,
+            p.cp, error)) {
+      throw py::value_error(error);
+    }
+    tx::Constellation constellation = tx::Constellation::Qpsk;
+    tx::constellationForQm(Qm, constellation);
+    py::gil_scoped_release release;
+    chain.softValues(sent.codedBits, constellation, {esN0Db, seed, timeMs * 1e-3, seed + 1},
+                     llrScale, sent.softValues);
+#else
+    (void)rxAntennas, (void)perfectCsi, (void)bandwidthRb, (void)timeMs;
+    throw py::value_error(
+        "channel_model: the fading channel models are not in this build (FFTW 3 was not "
+        "found for it)");
+#endif
   }
   Int32Array soft(static_cast<py::ssize_t>(sent.softValues.size()));
   std::copy(sent.softValues.begin(), sent.softValues.end(), soft.mutable_data());

@@ -140,3 +140,23 @@ def test_version_is_the_projects():
     if brannoc.tool_path():
         out = subprocess.run([brannoc.tool_path(), "--version"], capture_output=True, text=True)
         assert out.stdout.split() == ["brannoc", brannoc.__version__]
+
+
+@pytest.mark.parametrize(
+    "kwargs, message",
+    [
+        (dict(channel_model="epa"), "channel_model: 'epa' is not one of awgn, epa5"),
+        (dict(channel_model="eva5", rx_antennas=3, esn0_db=0), "rx_antennas: 3 is not one of 1, 2, 4"),
+        (dict(channel_model="eva5", csi="true", esn0_db=0), "csi: 'true' is not one of"),
+        (dict(channel_model="eva5", bandwidth=2, esn0_db=0), "bandwidth: 2 is not one of 1.4"),
+        (dict(channel_model="eva5"), "esn0_db: None is not an SNR in dB"),
+        (dict(channel_model="eva5", esn0_db=0, time_ms=-1), "time_ms: -1 is not a time"),
+        (dict(channel_model="eva5", esn0_db=0, bandwidth=1.4, num_prb=8),
+         "the carrier of 6 resource blocks does not hold 8 PRBs"),
+    ],
+)
+def test_fading_arguments_are_refused_by_name(kwargs, message):
+    args = dict(num_prb=6, qm=2, transport_block=600)
+    args.update(kwargs)
+    with pytest.raises(ValueError, match=re.escape(message)):
+        tx.pusch(**args)

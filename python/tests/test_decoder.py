@@ -28,6 +28,11 @@ def same(a, b):
         dict(num_prb=25, qm=4, transport_block=4000, extended_cp=True, rv=2, cqi=11, ack=2, ri=1),
         dict(num_prb=25, qm=6, transport_block=9000, cqi=40, ack=1, ri=2),
         dict(num_prb=2, qm=2, cqi=30, ack=2),
+        # Through the SC-FDMA chain and a fading channel, at an SNR that decodes.
+        dict(num_prb=6, qm=4, transport_block=2600, cqi=11, ack=2, esn0_db=25.0,
+             channel_model="etu70", rx_antennas=2, time_ms=40),
+        dict(num_prb=1, qm=2, transport_block=104, esn0_db=12.0, channel_model="epa5",
+             csi="perfect", bandwidth=3, extended_cp=True),
     ],
 )
 def test_pusch_round_trip(kwargs):

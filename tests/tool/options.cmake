@@ -55,7 +55,14 @@ foreach(refused "--blocks;-5|--blocks: '-5' is not a whole number in 1\\.\\.1000
                 "--channel;pucch;--cqi;20|--cqi: '20' is not 0\\.\\.13 CQI bits"
                 "--channel;pusch5|--channel: 'pusch5' is not one of pusch, pucch"
                 "--csv;lists.csv/x.csv|--csv: 'lists.csv/x.csv' cannot be written"
-                "--bogus|The following argument was not expected: --bogus")
+                "--bogus|The following argument was not expected: --bogus"
+                "--frc;a3-2;--prb;6|--prb: '6' is not taken with --frc"
+                "--frc;a9-9|--frc: 'a9-9' is not one of a3-1, a3-2, a4-3, a5-2$"
+                "--channel-model;epa5;--bandwidth;1.4;--prb;15|--bandwidth: '1\\.4' is too small for 15 PRBs"
+                "--channel-model;eva70;--prb;108|--prb: '108' is more than a carrier holds"
+                "--csi;perfect|--csi: 'perfect' applies to a fading --channel-model only"
+                "--rx-antennas;3;--channel-model;epa5|--rx-antennas: '3' is not one of 1, 2, 4$"
+                "--channel;pucch;--cqi;4;--channel-model;epa5|--channel-model: 'epa5' does not apply to --channel pucch")
   string(REPLACE "|" ";" parts "${refused}")
   list(POP_BACK parts message)
   run_tool(out sim ${parts} --quiet --out refused EXPECT 2)

@@ -165,5 +165,23 @@ TEST(NoiseSource, SeededSamplesAreBitExactOnEveryBuildAndGaussian) {
   EXPECT_NEAR(sumProducts / pairs, 0.0, 0.07);
 }
 
+// The batched draws are the pairs one at a time, bit for bit, whatever the batch boundaries.
+TEST(NoiseSource, FillGivesTheSamePairsAsNextPair) {
+  for (const std::size_t size : {0u, 1u, 2u, 15u, 16u, 17u, 40u}) {
+    GaussianSource one(11), batched(11);
+    std::vector<double> out(size, -7.0);
+    batched.fill(out);
+    for (std::size_t i = 0; i + 1 < size; i += 2) {
+      const GaussianSource::Pair p = one.nextPair();
+      EXPECT_EQ(std::bit_cast<std::uint64_t>(out[i]), std::bit_cast<std::uint64_t>(p.first));
+      EXPECT_EQ(std::bit_cast<std::uint64_t>(out[i + 1]), std::bit_cast<std::uint64_t>(p.second));
+    }
+    if (size % 2 == 1) {
+      EXPECT_EQ(out.back(), -7.0) << size;
+    }
+    EXPECT_EQ(batched.nextPair().first, one.nextPair().first) << size;
+  }
+}
+
 }  // namespace
 }  // namespace brannoc::tx

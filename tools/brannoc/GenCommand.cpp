@@ -188,7 +188,10 @@ int runGen(const GenOptions& o) {
       };
       sim::BlockOutcome outcome;
       std::string failure;
-      if (!links[c]->runBlock(o.snr, sim::blockSeed(o.seed, 0, b), outcome, failure, write) &&
+      // Over a fading model, block b lies at b ms of the curve's fading process.
+      const sim::BlockClock clock{sim::fadingStream(o.seed, links[c]->config()), b};
+      if (!links[c]->runBlock(o.snr, sim::blockSeed(o.seed, 0, b), outcome, failure, write,
+                              clock) &&
           error.empty()) {
         error = failure;
       }

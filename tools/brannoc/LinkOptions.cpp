@@ -2,9 +2,13 @@
 #include "LinkOptions.h"
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 
+#include <algorithm>
 #include <functional>
 
+#include "ReferenceChannels.h"
+#include "fading/FadingSettings.h"
 #include "sim/Mcs.h"
 
 namespace brannoc::tool {
@@ -69,6 +73,27 @@ std::string redundancyVersions(const std::string& value) {
   const bool ok =
       !value.empty() && value.size() <= 16 && value.find_first_not_of("0123") == std::string::npos;
   return ok ? "" : "1 to 16 redundancy versions 0..3 as digits (0231: rv 0, 2, 3, 1)";
+}
+
+fading::ChannelModel channelModel(const std::string& v) {
+  using M = fading::ChannelModel;
+  return v == "epa5"     ? M::Epa5
+         : v == "eva5"   ? M::Eva5
+         : v == "eva70"  ? M::Eva70
+         : v == "etu70"  ? M::Etu70
+         : v == "etu300" ? M::Etu300
+                         : M::Awgn;
+}
+
+std::size_t bandwidthIndex(const std::string& v) {
+  static const std::vector<std::string> names{"1.4", "3", "5", "10", "15", "20"};
+  return static_cast<std::size_t>(std::find(names.begin(), names.end(), v) - names.begin());
+}
+
+const ReferenceChannel& referenceChannel(const std::string& name) {
+  const auto& all = referenceChannels();
+  return *std::find_if(all.begin(), all.end(),
+                       [&](const ReferenceChannel& r) { return r.name == name; });
 }
 
 const std::vector<Dimension>& dimensions() {
@@ -139,6 +164,42 @@ const std::vector<Dimension>& dimensions() {
     t.push_back(
         {whole("ack", "0", 0, 2, "HARQ-ACK bits per transmission", kAny), set(&L::ackBits)});
     t.push_back({whole("ri", "0", 0, 2, "RI bits per transmission", kPusch), set(&L::riBits)});
+    t.push_back(
+        {choice("channel-model", "awgn", {"awgn", "epa5", "eva5", "eva70", "etu70", "etu300"},
+                "awgn: modulation symbols in AWGN at Es/N0; or the SC-FDMA chain over a "
+                "TS 36.104 Annex B.2 channel (EPA, EVA, ETU and maximum Doppler in Hz) at "
+                "the SNR per receive antenna",
+                kPusch),
+         [](const std::string& v, Draft& d) { d.link.fading.model = channelModel(v); }});
+    t.push_back({choice("rx-antennas", "1", {"1", "2", "4"},
+                        "receive antennas of a fading model, fading independently", kPusch),
+                 [](const std::string& v, Draft& d) { d.link.fading.rxAntennas = whole(v); }});
+    t.push_back(
+        {choice("csi", "estimated", {"estimated", "perfect"},
+                "channel of a fading model's receiver: estimated on the DMRS, or the "
+                "true one",
+                kPusch),
+         [](const std::string& v, Draft& d) { d.link.fading.perfectCsi = v == "perfect"; }});
+    t.push_back({choice("bandwidth", "", {"1.4", "3", "5", "10", "15", "20"},
+                        "carrier bandwidth in MHz of a fading model (default: the smallest that "
+                        "holds the PRBs)",
+                        kPusch),
+                 [](const std::string& v, Draft& d) {
+                   d.link.fading.bandwidthRb = fading::kCarriers[bandwidthIndex(v)].numRb;
+                 }});
+    std::vector<std::string> frcs;
+    for (const ReferenceChannel& r : referenceChannels()) frcs.push_back(r.name);
+    t.push_back({choice("frc", "", frcs,
+                        "fixed reference channel of TS 36.104 Annex A: sets the PRBs, modulation "
+                        "and transport block",
+                        kPusch),
+                 [](const std::string& v, Draft& d) {
+                   const ReferenceChannel& r = referenceChannel(v);
+                   d.mcs = -1;
+                   d.link.numPrb = r.numPrb;
+                   d.link.Qm = r.Qm;
+                   d.link.tbSize = r.tbSize;
+                 }});
     Option scale;
     scale.name = "llr-scale";
     scale.defaults = "1";
@@ -151,6 +212,45 @@ const std::vector<Dimension>& dimensions() {
     return t;
   }();
   return table;
+}
+
+// A fading model's option given with the awgn model, or an allocation no carrier holds: the
+// refusal, else "".
+std::string fadingConflict(const sim::LinkConfig& link,
+                           const std::function<bool(const char*)>& given,
+                           const OptionValues& values) {
+  const fading::FadingSettings& f = link.fading;
+  const auto& models = values.at("channel-model");
+  const bool onlyAwgn = std::all_of(models.begin(), models.end(), [](const std::string& m) {
+    return channelModel(m) == fading::ChannelModel::Awgn;
+  });
+  if (f.model == fading::ChannelModel::Awgn) {
+    // Beside a fading model (--channel-model awgn,epa5) they apply to that one.
+    if (!onlyAwgn) return {};
+    for (const char* name : {"rx-antennas", "csi", "bandwidth"}) {
+      if (given(name)) {
+        return fmt::format(
+            "--{}: '{}' applies to a fading --channel-model only (epa5, eva5, "
+            "eva70, etu70, etu300)",
+            name, fmt::join(values.at(name), ","));
+      }
+    }
+    return {};
+  }
+  if (f.bandwidthRb != 0 && link.numPrb > f.bandwidthRb) {
+    return fmt::format(
+        "--bandwidth: '{}' is too small for {} PRBs (its carrier has {} resource "
+        "blocks)",
+        fmt::join(values.at("bandwidth"), ","), link.numPrb, f.bandwidthRb);
+  }
+  if (fading::smallestCarrier(link.numPrb) == 0) {
+    return fmt::format(
+        "--prb: '{}' is more than a carrier holds for --channel-model {} (at most "
+        "{} PRBs)",
+        link.numPrb, fmt::join(values.at("channel-model"), ","),
+        std::end(fading::kCarriers)[-1].numRb);
+  }
+  return {};
 }
 
 std::vector<std::string> split(const std::string& text) {
@@ -229,12 +329,22 @@ std::string LinkOptions::fixed() const {
   const auto all = values();
   const bool pucch = all.at(0).second.at(0) == "pucch";
   const bool tbs = !itsValues.at("tbs").empty();
+  // The fading options say nothing of a run of the symbol-level channel alone.
+  const auto& models = itsValues.at("channel-model");
+  const bool awgn = std::all_of(models.begin(), models.end(), [](const std::string& m) {
+    return channelModel(m) == fading::ChannelModel::Awgn;
+  });
+  const bool frc = !itsValues.at("frc").empty();
+  const auto fadingOnly = [](const std::string& name) {
+    return name == "channel-model" || name == "rx-antennas" || name == "csi";
+  };
   std::string text;
   for (std::size_t i = 0; i < all.size(); ++i) {
     const auto& [name, v] = all[i];
     const unsigned channel = pucch ? Option::kPucch : Option::kPusch;
     if (v.size() != 1 || (declarations()[i].channels & channel) == 0 ||
-        (!pucch && name == (tbs ? "mcs" : "modulation"))) {
+        (!pucch && name == (tbs ? "mcs" : "modulation")) || (awgn && fadingOnly(name)) ||
+        (frc && (name == "prb" || name == "mcs" || name == "tbs" || name == "modulation"))) {
       continue;
     }
     text += (text.empty() ? "" : " ") + name + "=" + v[0];
@@ -281,6 +391,17 @@ bool LinkOptions::curves(std::vector<sim::Curve>& curves, std::string& error) co
                           fmt::join(itsValues.at(o.name), ","), checked[0][0],
                           fmt::join(applying, ", "));
       return false;
+    }
+  }
+  if (given("frc")) {
+    for (const char* name : {"prb", "mcs", "tbs", "modulation"}) {
+      if (given(name)) {
+        error = fmt::format(
+            "--{}: '{}' is not taken with --frc (the reference channel sets the "
+            "PRBs, modulation and transport block)",
+            name, fmt::join(itsValues.at(name), ","));
+        return false;
+      }
     }
   }
   const bool tbs = !itsValues.at("tbs").empty();
@@ -336,6 +457,7 @@ bool LinkOptions::curves(std::vector<sim::Curve>& curves, std::string& error) co
       link.Qm = mcs->Qm;
       link.tbSize = *size;
     }
+    if (error = fadingConflict(link, given, itsValues); !error.empty()) return false;
     if (!pucch && link.tbSize + link.cqiBits + link.ackBits + link.riBits == 0) {
       error =
           "--tbs: '0' is not taken without UCI (a transport block above 0, or --cqi, --ack "
