@@ -52,6 +52,30 @@ void warnIfSaturating(std::span<const std::int32_t> values, std::int64_t minQ, s
   }
 }
 
+// values saturated into [low, high] at out (in 32-bit arithmetic where the bounds fit).
+void saturateInto(std::span<const std::int32_t> values, std::int32_t* out, std::int64_t low,
+                  std::int64_t high) {
+  if (low >= std::numeric_limits<std::int32_t>::min() &&
+      high <= std::numeric_limits<std::int32_t>::max()) {
+    const auto low32 = static_cast<std::int32_t>(low);
+    const auto high32 = static_cast<std::int32_t>(high);
+    for (std::size_t i = 0; i < values.size(); ++i) {
+      out[i] = std::clamp(values[i], low32, high32);
+    }
+    return;
+  }
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    out[i] = static_cast<std::int32_t>(std::clamp<std::int64_t>(values[i], low, high));
+  }
+}
+
+// The dump keys of the data chain: while one is open, the chain runs step by step.
+constexpr DumpKey kChainDumps[] = {
+    DumpKey::SegmentCW,    DumpKey::DecodedCW, DumpKey::AfterHARQCW, DumpKey::HARQInputCW,
+    DumpKey::AfterChaseCW, DumpKey::BlockLLRs, DumpKey::OutputTB,    DumpKey::TBWithCRC,
+    DumpKey::SegmentTB,    DumpKey::DecodedTB, DumpKey::AfterHARQTB, DumpKey::AfterChaseTB,
+    DumpKey::HARQInputTB,  DumpKey::DataLLRs};
+
 constexpr std::string_view kLLRSaturated =
     "LLR Input to Decoder was saturated to Format 8:5. Additional saturating warnings are "
     "suppressed. ";
@@ -104,6 +128,9 @@ bool KTransportBlockDecoder::decode(const Chain& chain, std::span<const std::int
   if (!checkInputSizes(chain, data, harqIn)) {
     return false;
   }
+  if (fastPathApplies(chain, data, dumps)) {
+    return decodeInPlace(chain, data, harqIn, harqOut, combined, tbOut, tbCrcPass, crc_CWs);
+  }
   // The HARQ input per block is needed to combine, and otherwise only for its dump.
   const bool harqBlocksNeeded = chain.combineHARQ || dumps.isOpen(DumpKey::HARQInputCW);
   sliceCodeBlocks(chain, data, harqIn, harqBlocksNeeded);
@@ -112,6 +139,101 @@ bool KTransportBlockDecoder::decode(const Chain& chain, std::span<const std::int
   }
   joinStreams(combined, harqOut);
   dumpResults(chain, data, harqIn, harqOut, combined, tbOut, harqBlocksNeeded, dumps);
+  return true;
+}
+
+bool KTransportBlockDecoder::fastPathApplies(const Chain& chain, std::span<const std::int32_t> data,
+                                             KPuschDumps& dumps) const {
+  if (itsReferencePath) {
+    return false;
+  }
+  for (const DumpKey key : kChainDumps) {
+    if (dumps.isOpen(key)) {
+      return false;
+    }
+  }
+  const segmentationParams seg = chain.deSegment.getSegmentationParams();
+  std::size_t p = 0;
+  for (std::uint32_t r = 0; r < seg.C; ++r) {
+    const std::uint32_t E = chain.rateDematch.getCodeBlockE(r);
+    if (p + E > data.size() || !chain.rateDematch.canDematchInto(data.subspan(p, E), r) ||
+        chain.rateDematch.getCodeBlockBufferLength(r) / 3 != seg.blockSize(r) + 4) {
+      return false;
+    }
+    p += E;
+  }
+  return true;
+}
+
+bool KTransportBlockDecoder::decodeInPlace(const Chain& chain, std::span<const std::int32_t> data,
+                                           const Streams& harqIn, Streams& harqOut,
+                                           std::vector<Streams>& combined, Bits& tbOut,
+                                           std::uint8_t& tbCrcPass, Bits& crc_CWs) {
+  const segmentationParams seg = chain.deSegment.getSegmentationParams();
+  const std::uint32_t C = seg.C;
+  const std::int64_t minQ = chain.llrFormat.getMinQ();
+  const std::int64_t maxQ = chain.llrFormat.getMaxQ();
+  // The HARQ input saturated to the LLR format, then to the HARQ buffer's.
+  const KQuantized& harqFormat = chain.rateDematch.harqFormat();
+  const std::int64_t harqLow = std::max(minQ, harqFormat.getMinQ());
+  const std::int64_t harqHigh = std::min(maxQ, harqFormat.getMaxQ());
+  combined.clear();
+  harqOut.resize(3);
+  for (SoftValues& stream : harqOut) {
+    stream.resize(chain.harqLength);  // every value is written below
+  }
+  itsViews.resize(C);
+  std::size_t p = 0;
+  std::size_t q = 0;
+  for (std::uint32_t r = 0; r < C; ++r) {
+    const std::uint32_t E = chain.rateDematch.getCodeBlockE(r);
+    const std::uint32_t D = seg.blockSize(r) + 4;
+    const std::span<const std::int32_t> block = data.subspan(p, E);
+    p += E;
+    warnIfSaturating(block, minQ, maxQ, kLLRSaturated);
+    const KRateDeMatch::StreamPointers streams = {harqOut[0].data() + q, harqOut[1].data() + q,
+                                                  harqOut[2].data() + q};
+    if (chain.combineHARQ) {
+      for (std::size_t s = 0; s < 3; ++s) {
+        const std::span<const std::int32_t> input(harqIn[s].data() + q, D);
+        warnIfSaturating(input, minQ, maxQ, kHARQSaturated);
+        saturateInto(input, streams[s], harqLow, harqHigh);
+      }
+    }
+    if (!chain.rateDematch.dematchInto(block, streams, r, chain.combineHARQ)) {
+      errorLineFileSpaced(kSource, 700, "ERROR WHILE RATE DEMATCH");
+      return false;
+    }
+    itsViews[r] = {{streams[0], streams[1], streams[2]}, {D, D, D}};
+    q += D;
+  }
+  if (!chain.turbo.decodeBlocks(itsViews, itsDecoded, chain.turboIterations)) {
+    errorLineFileSpaced(kSource, 705, "ERROR UNABLE TO TURBO DECODE ");
+    return false;
+  }
+  crc_CWs.assign(C, 0);
+  if (C > 1) {
+    itsCRCGenerator.setCRC24B();
+    bool ok = true;
+    for (std::uint32_t r = 0; r < C; ++r) {
+      ok = itsCRCGenerator.checkParity(itsDecoded[r], crc_CWs[r], 0) && ok;
+    }
+    if (!ok) {
+      errorLineFileSpaced(kSource, 714, "ERROR UNABLE TO REMOVE CRC");
+      return false;
+    }
+  }
+  // The blocks joined straight into the output, its CRC checked and cut off there.
+  if (!chain.deSegment.desegment(itsDecoded, tbOut)) {
+    errorLineFileSpaced(kSource, 723, "UNABLE TO AGGREGATE TB");
+    return false;
+  }
+  itsCRCGenerator.setCRC24A();
+  if (!itsCRCGenerator.checkParity(tbOut, tbCrcPass, 0)) {
+    errorLineFileSpaced(kSource, 727, "UNABLE TO REMOVE TB CRC");
+    return false;
+  }
+  tbOut.resize(tbOut.size() - itsCRCGenerator.getLength());
   return true;
 }
 

@@ -39,7 +39,8 @@ class KTransportBlockDecoder {
     std::uint32_t harqLength;  // the sum of K_r + 4 over the code blocks
   };
 
-  // combined receives the combined streams of every block, harqOut them joined.
+  // combined receives the combined streams of every block (on the step-by-step chain only;
+  // the in-place chain leaves it empty), harqOut them joined.
   bool decode(const Chain& chain, std::span<const std::int32_t> data, const Streams& harqIn,
               Streams& harqOut, std::vector<Streams>& combined, Bits& tbOut,
               std::uint8_t& tbCrcPass, Bits& crc_CWs, KPuschDumps& dumps);
@@ -48,7 +49,20 @@ class KTransportBlockDecoder {
   static bool turboDecodeCodeBlock(KTurboDecoderCModel& turbo, const Streams& streams, Bits& bits,
                                    std::uint32_t iterations);
 
+  // Selects the step-by-step chain (the one the dumps see) for every call, for tests that
+  // hold the in-place chain to its bits.
+  void useReferencePath(bool reference) { itsReferencePath = reference; }
+
  private:
+  // The in-place chain: no data dump open, every block with a dematching map (else the
+  // step-by-step chain says what is wrong).
+  bool fastPathApplies(const Chain& chain, std::span<const std::int32_t> data,
+                       KPuschDumps& dumps) const;
+  // Every block dematched (and combined) straight into its place in harqOut, the turbo
+  // decoder reading it there, the CRCs checked without copies; combined is left empty.
+  bool decodeInPlace(const Chain& chain, std::span<const std::int32_t> data, const Streams& harqIn,
+                     Streams& harqOut, std::vector<Streams>& combined, Bits& tbOut,
+                     std::uint8_t& tbCrcPass, Bits& crc_CWs);
   bool checkInputSizes(const Chain& chain, std::span<const std::int32_t> data,
                        const Streams& harqIn) const;
   // The code blocks of data, the HARQ input per block when needed (combining or its dump).
@@ -73,6 +87,8 @@ class KTransportBlockDecoder {
   std::vector<Bits> itsDecoded;
   std::vector<Bits> itsStripped;
   Bits itsTbWithCrc;
+  std::vector<KTurboDecoderCModel::BlockView> itsViews;
+  bool itsReferencePath = false;
 };
 
 }  // namespace brannoc
