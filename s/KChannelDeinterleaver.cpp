@@ -59,17 +59,12 @@ bool KChannelDeinterleaver::deinterleave(const SoftValues& input, const rateMatc
   const auto cellStart = [R, Qm](std::uint32_t r, std::uint32_t c) {
     return (std::size_t{c} * R + r) * Qm;
   };
-  // Which cells the ACK and RI symbols took. Kept apart from the soft values, so that any
-  // 32-bit input value is a soft value and nothing else.
-  std::vector<std::uint8_t>& marks = itsCellMarks;
-  marks.assign(symbols, kDataCell);
   const auto takeSymbols = [&](const std::uint32_t(&fieldColumns)[4], std::uint32_t count,
-                               CellMark mark, SoftValues& out) {
+                               SoftValues& out) {
     for (std::uint32_t i = 0; i < count; ++i) {
       const ControlCell cell = controlCell(fieldColumns, R, i);
       const std::size_t start = cellStart(cell.row, cell.column);
       std::copy(input.begin() + start, input.begin() + start + Qm, out.begin() + i * Qm);
-      marks[std::size_t{cell.row} * Cmux + cell.column] = mark;
     }
   };
   if (params.ackQ % Qm != 0) {
@@ -81,7 +76,7 @@ bool KChannelDeinterleaver::deinterleave(const SoftValues& input, const rateMatc
     return false;
   }
   ack.assign(params.ackQ, 0);
-  takeSymbols(kACKColumns[cp], params.ackQ / Qm, kAckCell, ack);
+  takeSymbols(kACKColumns[cp], params.ackQ / Qm, ack);
   if (params.riQ % Qm != 0) {
     errorLineSource(kSource, 1025, "RI Q must be a multiple of Qm");
     return false;
@@ -91,11 +86,69 @@ bool KChannelDeinterleaver::deinterleave(const SoftValues& input, const rateMatc
     return false;
   }
   ri.assign(params.riQ, 0);
-  takeSymbols(kRIColumns[cp], params.riQ / Qm, kRiCell, ri);
-  // Row by row: RI cells are left out (data and CQI were placed around them), ACK cells
-  // stay as zeros (the ACK symbols punctured data or CQI there).
+  takeSymbols(kRIColumns[cp], params.riQ / Qm, ri);
+  if (!mapCells(R, Cmux, Qm, cp, params.ackQ / Qm, params.riQ / Qm)) {
+    return false;
+  }
   const std::size_t size = H - params.riQ;
-  cqiData.assign(size, 0);
+  cqiData.resize(size);  // every cell is written below
+  switch (Qm) {
+    case 2:
+      copyCells<2>(input.data(), cqiData.data());
+      break;
+    case 4:
+      copyCells<4>(input.data(), cqiData.data());
+      break;
+    case 6:
+      copyCells<6>(input.data(), cqiData.data());
+      break;
+    default:
+      for (std::size_t j = 0; j < itsCells.size(); ++j) {
+        const std::uint32_t start = itsCells[j];
+        for (std::uint32_t k = 0; k < Qm; ++k) {
+          cqiData[j * Qm + k] = start == kPunctured ? 0 : input[start + k];
+        }
+      }
+  }
+  return true;
+}
+
+template <std::uint32_t Qm>
+void KChannelDeinterleaver::copyCells(const std::int32_t* input, std::int32_t* out) const {
+  for (const std::uint32_t start : itsCells) {
+    for (std::uint32_t k = 0; k < Qm; ++k) {
+      out[k] = start == kPunctured ? 0 : input[start + k];
+    }
+    out += Qm;
+  }
+}
+
+bool KChannelDeinterleaver::mapCells(std::uint32_t R, std::uint32_t Cmux, std::uint32_t Qm,
+                                     std::uint32_t cp, std::uint32_t ackSymbols,
+                                     std::uint32_t riSymbols) {
+  const CellKey key{R, Cmux, Qm, cp, ackSymbols, riSymbols};
+  if (itsCellsValid && !itsReferencePath && key == itsCellKey) {
+    return true;
+  }
+  itsCellsValid = false;
+  // Which cells the ACK and RI symbols took. Kept apart from the soft values, so that any
+  // 32-bit input value is a soft value and nothing else.
+  std::vector<std::uint8_t>& marks = itsCellMarks;
+  marks.assign(std::size_t{R} * Cmux, kDataCell);
+  const auto markSymbols = [&](const std::uint32_t(&fieldColumns)[4], std::uint32_t count,
+                               CellMark mark) {
+    for (std::uint32_t i = 0; i < count; ++i) {
+      const ControlCell cell = controlCell(fieldColumns, R, i);
+      marks[std::size_t{cell.row} * Cmux + cell.column] = mark;
+    }
+  };
+  markSymbols(kACKColumns[cp], ackSymbols, kAckCell);
+  markSymbols(kRIColumns[cp], riSymbols, kRiCell);
+  // Row by row: RI cells are left out (data and CQI were placed around them), ACK cells
+  // stay as zeros (the ACK symbols punctured data or CQI there). The transmitter read the
+  // matrix out column by column: the cell in row r, column c starts at (c * R + r) * Qm.
+  const std::size_t size = (std::size_t{R} * Cmux - riSymbols) * Qm;
+  itsCells.clear();
   std::size_t j = 0;
   for (std::uint32_t r = 0; r < R; ++r) {
     for (std::uint32_t c = 0; c < Cmux; ++c) {
@@ -107,10 +160,7 @@ bool KChannelDeinterleaver::deinterleave(const SoftValues& input, const rateMatc
         errorLineSource(kSource, 1071, "Tried to read outside of CQI-Data array");
         return false;
       }
-      if (mark == kDataCell) {
-        const std::size_t start = cellStart(r, c);
-        std::copy(input.begin() + start, input.begin() + start + Qm, cqiData.begin() + j);
-      }
+      itsCells.push_back(mark == kDataCell ? (c * R + r) * Qm : kPunctured);
       j += Qm;
     }
   }
@@ -119,6 +169,8 @@ bool KChannelDeinterleaver::deinterleave(const SoftValues& input, const rateMatc
                     " size=", size);
     return false;
   }
+  itsCellKey = key;
+  itsCellsValid = true;
   return true;
 }
 
