@@ -4,6 +4,7 @@
 #include "KChannelDeinterleaver.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "errorLine.h"
 
@@ -115,9 +116,12 @@ bool KChannelDeinterleaver::deinterleave(const SoftValues& input, const rateMatc
 
 template <std::uint32_t Qm>
 void KChannelDeinterleaver::copyCells(const std::int32_t* input, std::int32_t* out) const {
+  // A fixed-size move per cell (whole vector registers), the rare punctured cell zeroed.
   for (const std::uint32_t start : itsCells) {
-    for (std::uint32_t k = 0; k < Qm; ++k) {
-      out[k] = start == kPunctured ? 0 : input[start + k];
+    if (start != kPunctured) {
+      std::memcpy(out, input + start, Qm * sizeof(std::int32_t));
+    } else {
+      std::fill_n(out, Qm, 0);
     }
     out += Qm;
   }

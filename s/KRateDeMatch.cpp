@@ -223,7 +223,8 @@ bool KRateDeMatch::rateDematchData(std::span<const std::int32_t> in, Streams& ou
   for (SoftValues& stream : out) {
     stream.resize(D);  // every position is written below
   }
-  return dematchInto(in, {out[0].data(), out[1].data(), out[2].data()}, r, false);
+  SoftRange range;
+  return dematchInto(in, {out[0].data(), out[1].data(), out[2].data()}, r, false, range);
 }
 
 bool KRateDeMatch::canDematchInto(std::span<const std::int32_t> in, std::uint32_t r) {
@@ -231,7 +232,7 @@ bool KRateDeMatch::canDematchInto(std::span<const std::int32_t> in, std::uint32_
 }
 
 bool KRateDeMatch::dematchInto(std::span<const std::int32_t> in, const StreamPointers& streams,
-                               std::uint32_t r, bool combine) {
+                               std::uint32_t r, bool combine, SoftRange& range) {
   const DematchMap* map = itsParamsSet && in.size() == getCodeBlockE(r) ? dematchMap(r) : nullptr;
   if (map == nullptr) {
     return false;
@@ -245,7 +246,7 @@ bool KRateDeMatch::dematchInto(std::span<const std::int32_t> in, const StreamPoi
       stream.resize(map->D);
     }
     if (!dematchInto(in, {itsRepeated[0].data(), itsRepeated[1].data(), itsRepeated[2].data()}, r,
-                     false)) {
+                     false, range)) {
       return false;
     }
     for (std::size_t s = 0; s < 3; ++s) {
@@ -271,15 +272,29 @@ bool KRateDeMatch::dematchInto(std::span<const std::int32_t> in, const StreamPoi
   const std::uint32_t k0 = (minus ? itsRMParams.k0_0 : itsRMParams.k0_1) % map->Ncb;
   std::size_t n = static_cast<std::size_t>(
       std::lower_bound(map->position.begin(), map->position.end(), k0) - map->position.begin());
+  // In runs up to the end of the buffer, noting the extremes of the soft values on the way.
   const auto scatter = [&](auto place) {
-    for (const std::int32_t value : in) {
+    std::int32_t low = range.low;
+    std::int32_t high = range.high;
+    for (std::size_t m = 0; m < in.size();) {
       if (n == count) {
         n = 0;
       }
-      const std::uint32_t target = map->target[n++];
-      std::int32_t& acc = streams[target >> kStreamShift][target & kIndexMask];
-      acc = place(value, acc);
+      const std::size_t run = std::min(in.size() - m, count - n);
+      const std::int32_t* values = in.data() + m;
+      const std::uint32_t* targets = map->target.data() + n;
+      for (std::size_t i = 0; i < run; ++i) {
+        const std::int32_t value = values[i];
+        low = std::min(low, value);
+        high = std::max(high, value);
+        const std::uint32_t target = targets[i];
+        std::int32_t& acc = streams[target >> kStreamShift][target & kIndexMask];
+        acc = place(value, acc);
+      }
+      m += run;
+      n += run;
     }
+    range = {low, high};
   };
   const std::int64_t minQ = itsChaseFormat.getMinQ();
   const std::int64_t maxQ = itsChaseFormat.getMaxQ();

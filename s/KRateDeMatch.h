@@ -20,6 +20,7 @@
 
 #include <array>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <span>
 #include <string>
@@ -67,9 +68,14 @@ class KRateDeMatch {
   // streams hold the HARQ soft values, within the HARQ format, and receive the chase
   // combining with them (what rateDematchData then applyHARQ give). False, with nothing
   // written, when canDematchInto is false.
+  // range is widened to take in every soft value of in (the caller's saturation warning).
   using StreamPointers = std::array<std::int32_t*, 3>;
+  struct SoftRange {
+    std::int32_t low = std::numeric_limits<std::int32_t>::max();
+    std::int32_t high = std::numeric_limits<std::int32_t>::min();
+  };
   bool dematchInto(std::span<const std::int32_t> in, const StreamPointers& streams, std::uint32_t r,
-                   bool combine);
+                   bool combine, SoftRange& range);
   // Whether code block r has a map for dematchInto (else only the reference path takes it,
   // reporting what is wrong with it).
   bool canDematchInto(std::span<const std::int32_t> in, std::uint32_t r);

@@ -33,23 +33,34 @@ std::int32_t saturateInput(std::int32_t v, std::int64_t minQ, std::int64_t maxQ,
   return static_cast<std::int32_t>(v < minQ ? minQ : maxQ);
 }
 
+// The first saturation of the process is reported: a value among those whose extremes are
+// low and high lies outside [minQ, maxQ] (nothing for no values: low above high).
+void warnIfOutside(std::int32_t low, std::int32_t high, std::int64_t minQ, std::int64_t maxQ,
+                   std::string_view warning) {
+  if (low <= high && (low < minQ || high > maxQ) && !gSaturationWarned.exchange(true)) {
+    errorLineBare(warning);
+  }
+}
+
+// The extremes of values in their own width (no 64-bit compares in the loop of the 32-bit
+// build).
+KRateDeMatch::SoftRange extremes(std::span<const std::int32_t> values,
+                                 KRateDeMatch::SoftRange range = {}) {
+  for (const std::int32_t v : values) {
+    range.low = std::min(range.low, v);
+    range.high = std::max(range.high, v);
+  }
+  return range;
+}
+
 // Reports the first out-of-range value of the process among values.
 void warnIfSaturating(std::span<const std::int32_t> values, std::int64_t minQ, std::int64_t maxQ,
                       std::string_view warning) {
   if (gSaturationWarned.load(std::memory_order_relaxed)) {
     return;
   }
-  // The extremes in the values' own width (no 64-bit compares in the loop of the 32-bit
-  // build), then compared with the format once.
-  std::int32_t low = std::numeric_limits<std::int32_t>::max();
-  std::int32_t high = std::numeric_limits<std::int32_t>::min();
-  for (const std::int32_t v : values) {
-    low = std::min(low, v);
-    high = std::max(high, v);
-  }
-  if (!values.empty() && (low < minQ || high > maxQ) && !gSaturationWarned.exchange(true)) {
-    errorLineBare(warning);
-  }
+  const KRateDeMatch::SoftRange range = extremes(values);
+  warnIfOutside(range.low, range.high, minQ, maxQ, warning);
 }
 
 // values saturated into [low, high] at out (in 32-bit arithmetic where the bounds fit).
@@ -190,20 +201,25 @@ bool KTransportBlockDecoder::decodeInPlace(const Chain& chain, std::span<const s
     const std::uint32_t D = seg.blockSize(r) + 4;
     const std::span<const std::int32_t> block = data.subspan(p, E);
     p += E;
-    warnIfSaturating(block, minQ, maxQ, kLLRSaturated);
     const KRateDeMatch::StreamPointers streams = {harqOut[0].data() + q, harqOut[1].data() + q,
                                                   harqOut[2].data() + q};
+    KRateDeMatch::SoftRange harqRange;
     if (chain.combineHARQ) {
       for (std::size_t s = 0; s < 3; ++s) {
         const std::span<const std::int32_t> input(harqIn[s].data() + q, D);
-        warnIfSaturating(input, minQ, maxQ, kHARQSaturated);
+        harqRange = extremes(input, harqRange);
         saturateInto(input, streams[s], harqLow, harqHigh);
       }
     }
-    if (!chain.rateDematch.dematchInto(block, streams, r, chain.combineHARQ)) {
+    KRateDeMatch::SoftRange llrRange;
+    if (!chain.rateDematch.dematchInto(block, streams, r, chain.combineHARQ, llrRange)) {
       errorLineFileSpaced(kSource, 700, "ERROR WHILE RATE DEMATCH");
       return false;
     }
+    // The block's soft values are reported before its HARQ input, as the step-by-step chain
+    // meets them.
+    warnIfOutside(llrRange.low, llrRange.high, minQ, maxQ, kLLRSaturated);
+    warnIfOutside(harqRange.low, harqRange.high, minQ, maxQ, kHARQSaturated);
     itsViews[r] = {{streams[0], streams[1], streams[2]}, {D, D, D}};
     q += D;
   }
