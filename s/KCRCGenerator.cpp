@@ -2,8 +2,11 @@
 #include "KCRCGenerator.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "errorLine.h"
 
@@ -25,29 +28,30 @@ constexpr std::uint32_t kCrc24B[] = {23, 6, 5, 1, 0};
 constexpr std::uint32_t kCrc16[] = {12, 5, 0};
 constexpr std::uint32_t kCrc8[] = {7, 4, 3, 1, 0};
 
-// The low coefficients of a generator of degree length as a word, left-aligned in 32 bits.
+// The low coefficients of a generator of degree length as a word in reflected order: the
+// coefficient of x^(length-1-j) in bit j.
 template <std::size_t N>
-constexpr std::uint32_t alignedTaps(std::uint32_t length, const std::uint32_t (&ones)[N]) {
+constexpr std::uint32_t reflectedTaps(std::uint32_t length, const std::uint32_t (&ones)[N]) {
   std::uint32_t taps = 0;
   for (const std::uint32_t power : ones) {
-    taps |= 1U << (power + 32 - length);
+    taps |= 1U << (length - 1 - power);
   }
   return taps;
 }
 
-// One message bit entering the left-aligned register: shift, and subtract the generator when
-// the bit leaving it is 1.
+// One message bit entering the reflected register (the coefficient of x^(L-1) in bit 0):
+// shift, and subtract the generator when the bit leaving it is 1.
 constexpr std::uint32_t divideStep(std::uint32_t reg, std::uint32_t taps) {
-  return (reg & 0x80000000U) != 0 ? (reg << 1) ^ taps : reg << 1;
+  return (reg & 1U) != 0 ? (reg >> 1) ^ taps : reg >> 1;
 }
 
 template <std::size_t N>
 constexpr KCRCGenerator::SlicingTables slicingTables(std::uint32_t length,
                                                      const std::uint32_t (&ones)[N]) {
-  const std::uint32_t taps = alignedTaps(length, ones);
+  const std::uint32_t taps = reflectedTaps(length, ones);
   KCRCGenerator::SlicingTables tables{};
   for (std::uint32_t b = 0; b < 256; ++b) {
-    std::uint32_t reg = b << 24;
+    std::uint32_t reg = b;
     for (int k = 0; k < 8; ++k) {
       reg = divideStep(reg, taps);
     }
@@ -56,7 +60,7 @@ constexpr KCRCGenerator::SlicingTables slicingTables(std::uint32_t length,
   for (std::size_t t = 1; t < tables.size(); ++t) {
     for (std::uint32_t b = 0; b < 256; ++b) {
       const std::uint32_t previous = tables[t - 1][b];
-      tables[t][b] = (previous << 8) ^ tables[0][previous >> 24];
+      tables[t][b] = (previous >> 8) ^ tables[0][previous & 0xFFU];
     }
   }
   return tables;
@@ -67,25 +71,34 @@ constexpr KCRCGenerator::SlicingTables kCrc24BTables = slicingTables(24, kCrc24B
 constexpr KCRCGenerator::SlicingTables kCrc16Tables = slicingTables(16, kCrc16);
 constexpr KCRCGenerator::SlicingTables kCrc8Tables = slicingTables(8, kCrc8);
 
-constexpr std::uint64_t kLowBits = 0x0101010101010101ULL;
-
-// Eight one-bit elements (their low bits) as one byte, the first element the most significant
-// bit: a little-endian load moves element j to bit 8j, and the multiplication gathers bit 8j
-// to bit 63 - j. notBits collects the elements' other bits.
-std::uint32_t packEight(const std::uint8_t* bits, std::uint64_t& notBits) {
-  if constexpr (std::endian::native == std::endian::little) {
-    std::uint64_t word;
-    std::memcpy(&word, bits, sizeof word);
-    notBits |= word & ~kLowBits;
-    return static_cast<std::uint32_t>(((word & kLowBits) * 0x8040201008040201ULL) >> 56);
-  } else {
-    std::uint32_t byte = 0;
-    for (int k = 0; k < 8; ++k) {
-      notBits |= bits[k] & ~1U;
-      byte = (byte << 1) | (bits[k] & 1U);
-    }
-    return byte;
+// Sixteen one-bit elements (their low bits) as two bytes, element j in bit j: with SSE2 the
+// low bit of each byte moved to its top and gathered by one movemask. notBits collects the
+// elements' other bits.
+std::uint32_t packSixteen(const std::uint8_t* bits, std::uint32_t& notBits) {
+#if defined(__SSE2__)
+  const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bits));
+  notBits |=
+      static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(
+                                     _mm_andnot_si128(_mm_set1_epi8(1), x), _mm_setzero_si128())) ^
+                                 0xFFFF);
+  return static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_slli_epi16(x, 7)));
+#else
+  std::uint32_t word = 0;
+  for (int k = 0; k < 16; ++k) {
+    notBits |= bits[k] & ~1U;
+    word |= (bits[k] & 1U) << k;
   }
+  return word;
+#endif
+}
+
+// The low width bits of value in reverse order.
+std::uint32_t reversed(std::uint32_t value, std::uint32_t width) {
+  std::uint32_t out = 0;
+  for (std::uint32_t k = 0; k < width; ++k) {
+    out = (out << 1) | ((value >> k) & 1U);
+  }
+  return out;
 }
 
 }  // namespace
@@ -97,7 +110,7 @@ void KCRCGenerator::setPolynomial(std::uint32_t length, std::span<const std::uin
   itsTaps = 0;
   for (std::uint32_t power : ones) {
     itsPolynomial[power] = 1;
-    itsTaps |= 1U << (power + 32 - length);
+    itsTaps |= 1U << (length - 1 - power);
   }
   itsLength = length;
   itsTables = &tables;
@@ -106,31 +119,28 @@ void KCRCGenerator::setPolynomial(std::uint32_t length, std::span<const std::uin
 std::uint32_t KCRCGenerator::remainder(const std::uint8_t* bits, std::size_t n,
                                        bool& onlyBits) const {
   const SlicingTables& t = *itsTables;
-  std::uint64_t notBits = 0;
-  std::uint32_t reg = 0;  // left-aligned: the coefficient of x^(L-1) in bit 31
+  std::uint32_t notBits = 0;
+  // Reflected: the coefficient of x^(L-1) in bit 0, the message entering at the low end, so
+  // that element j of a packed word is its bit j.
+  std::uint32_t reg = 0;
   std::size_t i = 0;
   // 64 elements a step: the first four bytes enter the register, the next four follow it.
   for (; i + 64 <= n; i += 64) {
-    std::uint32_t high = 0;
-    std::uint32_t low = 0;
-    for (int k = 0; k < 4; ++k) {
-      high = (high << 8) | packEight(bits + i + 8 * k, notBits);
-      low = (low << 8) | packEight(bits + i + 32 + 8 * k, notBits);
-    }
-    reg ^= high;
-    reg = t[7][reg >> 24] ^ t[6][(reg >> 16) & 0xFFU] ^ t[5][(reg >> 8) & 0xFFU] ^
-          t[4][reg & 0xFFU] ^ t[3][low >> 24] ^ t[2][(low >> 16) & 0xFFU] ^
-          t[1][(low >> 8) & 0xFFU] ^ t[0][low & 0xFFU];
-  }
-  for (; i + 8 <= n; i += 8) {
-    reg = (reg << 8) ^ t[0][(reg >> 24) ^ packEight(bits + i, notBits)];
+    const std::uint32_t first = packSixteen(bits + i, notBits) | packSixteen(bits + i + 16, notBits)
+                                                                     << 16;
+    const std::uint32_t next =
+        packSixteen(bits + i + 32, notBits) | packSixteen(bits + i + 48, notBits) << 16;
+    reg ^= first;
+    reg = t[7][reg & 0xFFU] ^ t[6][(reg >> 8) & 0xFFU] ^ t[5][(reg >> 16) & 0xFFU] ^
+          t[4][reg >> 24] ^ t[3][next & 0xFFU] ^ t[2][(next >> 8) & 0xFFU] ^
+          t[1][(next >> 16) & 0xFFU] ^ t[0][next >> 24];
   }
   for (; i < n; ++i) {
     notBits |= bits[i] & ~1U;
-    reg = divideStep(reg ^ (static_cast<std::uint32_t>(bits[i] & 1U) << 31), itsTaps);
+    reg = divideStep(reg ^ (bits[i] & 1U), itsTaps);
   }
   onlyBits = notBits == 0;
-  return reg >> (32 - itsLength);
+  return reversed(reg, itsLength);
 }
 
 // gCRC24A(D) = D^24 + D^23 + D^18 + D^17 + D^14 + D^11 + D^10 + D^7 + D^6 + D^5 + D^4 + D^3 + D + 1

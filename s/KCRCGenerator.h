@@ -1,10 +1,10 @@
 // KCRCGenerator: the cyclic redundancy checks of the LTE uplink (TS 36.212 clause 5.1.1):
 // gCRC24A for transport blocks, gCRC24B for code blocks of a segmented transport block,
 // gCRC8 for CQI reports of more than 11 bits on PUSCH, and gCRC16. Division over GF(2) with
-// a zero initial register and no final inversion; the one-bit elements are packed eight to a
-// byte and divided 64 bits a step through eight tables (slicing by eight), built at compile
-// time for each generator. The parity is written highest power first (p0, p1, ... of the
-// standard).
+// a zero initial register and no final inversion; the one-bit elements are packed sixteen at
+// a time (SSE2 where there is one) and divided 64 bits a step through eight tables (slicing by
+// eight, in reflected bit order), built at compile time for each generator. The parity is written
+// highest power first (p0, p1, ... of the standard).
 #ifndef BRANNOC_KCRCGENERATOR_H
 #define BRANNOC_KCRCGENERATOR_H
 
@@ -42,8 +42,9 @@ class KCRCGenerator {
   bool checkParity(std::span<const std::uint8_t> codedBits, std::uint8_t& crcPass,
                    std::uint32_t crcMask) const;
 
-  // The generator's slicing tables: table k, entry b, is the register (left-aligned in 32
-  // bits) after the byte b followed by k zero bytes entered a zero register.
+  // The generator's slicing tables: table k, entry b, is the register (reflected: the
+  // coefficient of x^(L-1) in bit 0) after the byte b, its first bit in bit 0, followed by k
+  // zero bytes entered a zero register.
   using SlicingTables = std::array<std::array<std::uint32_t, 256>, 8>;
 
   std::uint32_t getLength() const { return itsLength; }
@@ -61,7 +62,7 @@ class KCRCGenerator {
 
   std::vector<std::uint8_t> itsPolynomial;  // entry j: coefficient of x^j, L + 1 entries
   std::uint32_t itsLength = 0;              // L, the number of parity bits
-  std::uint32_t itsTaps = 0;                // the generator's low L coefficients, left-aligned
+  std::uint32_t itsTaps = 0;                // the generator's low L coefficients, reflected
   const SlicingTables* itsTables = nullptr;
 };
 
