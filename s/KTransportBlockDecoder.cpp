@@ -180,58 +180,21 @@ bool KTransportBlockDecoder::decodeInPlace(const Chain& chain, std::span<const s
                                            const Streams& harqIn, Streams& harqOut,
                                            std::vector<Streams>& combined, Bits& tbOut,
                                            std::uint8_t& tbCrcPass, Bits& crc_CWs) {
-  const segmentationParams seg = chain.deSegment.getSegmentationParams();
-  const std::uint32_t C = seg.C;
-  const std::int64_t minQ = chain.llrFormat.getMinQ();
-  const std::int64_t maxQ = chain.llrFormat.getMaxQ();
-  // The HARQ input saturated to the LLR format, then to the HARQ buffer's.
-  const KQuantized& harqFormat = chain.rateDematch.harqFormat();
-  const std::int64_t harqLow = std::max(minQ, harqFormat.getMinQ());
-  const std::int64_t harqHigh = std::min(maxQ, harqFormat.getMaxQ());
   combined.clear();
-  harqOut.resize(3);
-  for (SoftValues& stream : harqOut) {
-    stream.resize(chain.harqLength);  // every value is written below
-  }
-  itsViews.resize(C);
-  std::size_t p = 0;
-  std::size_t q = 0;
-  for (std::uint32_t r = 0; r < C; ++r) {
-    const std::uint32_t E = chain.rateDematch.getCodeBlockE(r);
-    const std::uint32_t D = seg.blockSize(r) + 4;
-    const std::span<const std::int32_t> block = data.subspan(p, E);
-    p += E;
-    const KRateDeMatch::StreamPointers streams = {harqOut[0].data() + q, harqOut[1].data() + q,
-                                                  harqOut[2].data() + q};
-    KRateDeMatch::SoftRange harqRange;
-    if (chain.combineHARQ) {
-      for (std::size_t s = 0; s < 3; ++s) {
-        const std::span<const std::int32_t> input(harqIn[s].data() + q, D);
-        harqRange = extremes(input, harqRange);
-        saturateInto(input, streams[s], harqLow, harqHigh);
-      }
-    }
-    KRateDeMatch::SoftRange llrRange;
-    if (!chain.rateDematch.dematchInto(block, streams, r, chain.combineHARQ, llrRange)) {
-      errorLineFileSpaced(kSource, 700, "ERROR WHILE RATE DEMATCH");
-      return false;
-    }
-    // The block's soft values are reported before its HARQ input, as the step-by-step chain
-    // meets them.
-    warnIfOutside(llrRange.low, llrRange.high, minQ, maxQ, kLLRSaturated);
-    warnIfOutside(harqRange.low, harqRange.high, minQ, maxQ, kHARQSaturated);
-    itsViews[r] = {{streams[0], streams[1], streams[2]}, {D, D, D}};
-    q += D;
+  if (!dematchInPlace(chain, data, harqIn, harqOut)) {
+    errorLineFileSpaced(kSource, 700, "ERROR WHILE RATE DEMATCH");
+    return false;
   }
   if (!chain.turbo.decodeBlocks(itsViews, itsDecoded, chain.turboIterations)) {
     errorLineFileSpaced(kSource, 705, "ERROR UNABLE TO TURBO DECODE ");
     return false;
   }
+  const std::size_t C = itsDecoded.size();
   crc_CWs.assign(C, 0);
   if (C > 1) {
     itsCRCGenerator.setCRC24B();
     bool ok = true;
-    for (std::uint32_t r = 0; r < C; ++r) {
+    for (std::size_t r = 0; r < C; ++r) {
       ok = itsCRCGenerator.checkParity(itsDecoded[r], crc_CWs[r], 0) && ok;
     }
     if (!ok) {
@@ -250,6 +213,51 @@ bool KTransportBlockDecoder::decodeInPlace(const Chain& chain, std::span<const s
     return false;
   }
   tbOut.resize(tbOut.size() - itsCRCGenerator.getLength());
+  return true;
+}
+
+bool KTransportBlockDecoder::dematchInPlace(const Chain& chain, std::span<const std::int32_t> data,
+                                            const Streams& harqIn, Streams& harqOut) {
+  const segmentationParams seg = chain.deSegment.getSegmentationParams();
+  const std::int64_t minQ = chain.llrFormat.getMinQ();
+  const std::int64_t maxQ = chain.llrFormat.getMaxQ();
+  // The HARQ input saturated to the LLR format, then to the HARQ buffer's.
+  const KQuantized& harqFormat = chain.rateDematch.harqFormat();
+  const std::int64_t harqLow = std::max(minQ, harqFormat.getMinQ());
+  const std::int64_t harqHigh = std::min(maxQ, harqFormat.getMaxQ());
+  harqOut.resize(3);
+  for (SoftValues& stream : harqOut) {
+    stream.resize(chain.harqLength);  // every value is written below
+  }
+  itsViews.resize(seg.C);
+  std::size_t p = 0;
+  std::size_t q = 0;
+  for (std::uint32_t r = 0; r < seg.C; ++r) {
+    const std::uint32_t E = chain.rateDematch.getCodeBlockE(r);
+    const std::uint32_t D = seg.blockSize(r) + 4;
+    const std::span<const std::int32_t> block = data.subspan(p, E);
+    p += E;
+    const KRateDeMatch::StreamPointers streams = {harqOut[0].data() + q, harqOut[1].data() + q,
+                                                  harqOut[2].data() + q};
+    KRateDeMatch::SoftRange harqRange;
+    if (chain.combineHARQ) {
+      for (std::size_t s = 0; s < 3; ++s) {
+        const std::span<const std::int32_t> input(harqIn[s].data() + q, D);
+        harqRange = extremes(input, harqRange);
+        saturateInto(input, streams[s], harqLow, harqHigh);
+      }
+    }
+    KRateDeMatch::SoftRange llrRange;
+    if (!chain.rateDematch.dematchInto(block, streams, r, chain.combineHARQ, llrRange)) {
+      return false;
+    }
+    // The block's soft values are reported before its HARQ input, as the step-by-step chain
+    // meets them.
+    warnIfOutside(llrRange.low, llrRange.high, minQ, maxQ, kLLRSaturated);
+    warnIfOutside(harqRange.low, harqRange.high, minQ, maxQ, kHARQSaturated);
+    itsViews[r] = {{streams[0], streams[1], streams[2]}, {D, D, D}};
+    q += D;
+  }
   return true;
 }
 

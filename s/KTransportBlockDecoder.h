@@ -63,6 +63,10 @@ class KTransportBlockDecoder {
   bool decodeInPlace(const Chain& chain, std::span<const std::int32_t> data, const Streams& harqIn,
                      Streams& harqOut, std::vector<Streams>& combined, Bits& tbOut,
                      std::uint8_t& tbCrcPass, Bits& crc_CWs);
+  // Every block (its HARQ input first on a retransmission) dematched into its place in
+  // harqOut, its view for the turbo decoder noted; false when a block cannot be.
+  bool dematchInPlace(const Chain& chain, std::span<const std::int32_t> data, const Streams& harqIn,
+                      Streams& harqOut);
   bool checkInputSizes(const Chain& chain, std::span<const std::int32_t> data,
                        const Streams& harqIn) const;
   // The code blocks of data, the HARQ input per block when needed (combining or its dump).
