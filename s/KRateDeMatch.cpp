@@ -270,8 +270,17 @@ bool KRateDeMatch::dematchInto(std::span<const std::int32_t> in, const StreamPoi
   // The walk starts at the first real position at or after k0 and wraps around the buffer.
   const bool minus = r < itsRMParams.seg.Cminus;
   const std::uint32_t k0 = (minus ? itsRMParams.k0_0 : itsRMParams.k0_1) % map->Ncb;
-  std::size_t n = static_cast<std::size_t>(
+  const auto start = static_cast<std::size_t>(
       std::lower_bound(map->position.begin(), map->position.end(), k0) - map->position.begin());
+  scatterSoftValues(in, *map, start, streams, combine, range);
+  return true;
+}
+
+void KRateDeMatch::scatterSoftValues(std::span<const std::int32_t> in, const DematchMap& map,
+                                     std::size_t n, const StreamPointers& streams, bool combine,
+                                     SoftRange& range) const {
+  const std::size_t count = map.position.size();
+  const bool once = in.size() <= count;
   // In runs up to the end of the buffer, noting the extremes of the soft values on the way.
   const auto scatter = [&](auto place) {
     std::int32_t low = range.low;
@@ -282,7 +291,7 @@ bool KRateDeMatch::dematchInto(std::span<const std::int32_t> in, const StreamPoi
       }
       const std::size_t run = std::min(in.size() - m, count - n);
       const std::int32_t* values = in.data() + m;
-      const std::uint32_t* targets = map->target.data() + n;
+      const std::uint32_t* targets = map.target.data() + n;
       for (std::size_t i = 0; i < run; ++i) {
         const std::int32_t value = values[i];
         low = std::min(low, value);
@@ -302,11 +311,11 @@ bool KRateDeMatch::dematchInto(std::span<const std::int32_t> in, const StreamPoi
     scatter([&](std::int32_t value, std::int32_t acc) {
       return saturatingAdd(value, acc, minQ, maxQ);
     });
-    return true;
+    return;
   }
   // In 32-bit arithmetic where the formats' bounds fit it (no 64-bit compares in the loop of
-  // the 32-bit build).
-  // Bounds within 2^30 also keep the sum of two saturated values inside 32 bits.
+  // the 32-bit build); bounds within 2^30 also keep the sum of two saturated values inside
+  // 32 bits.
   const auto narrow = [](std::int64_t bound) {
     return static_cast<std::int32_t>(std::clamp<std::int64_t>(bound, -(1 << 30), 1 << 30));
   };
@@ -336,7 +345,6 @@ bool KRateDeMatch::dematchInto(std::span<const std::int32_t> in, const StreamPoi
                            acc, itsHarqFormat.getMinQ(), itsHarqFormat.getMaxQ());
     });
   }
-  return true;
 }
 
 void KRateDeMatch::combineHarq(const std::int32_t* dematched, std::int32_t* harq,

@@ -161,6 +161,11 @@ class KRateDeMatch {
   const DematchMap* dematchMap(std::uint32_t r);
 
   // Accumulation onto P = Qm or 3 * Qm positions, shared by the RI and ACK fields.
+  // The E_r soft values of in onto the streams through map, the walk starting at its n-th
+  // real position: saturated onto 0, added to the repetitions met before, or (combine) chase
+  // combined with the HARQ soft values there.
+  void scatterSoftValues(std::span<const std::int32_t> in, const DematchMap& map, std::size_t n,
+                         const StreamPointers& streams, bool combine, SoftRange& range) const;
   // harq[i] = sat(dematched[i] + harq[i]) in the HARQ format.
   void combineHarq(const std::int32_t* dematched, std::int32_t* harq, std::size_t count) const;
 
