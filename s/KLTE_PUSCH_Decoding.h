@@ -180,7 +180,11 @@ class KLTE_PUSCH_Decoding {
 
   // Selects the step-by-step stages (those the dumps see) for every call instead of the
   // in-place ones, for tests that hold the latter to the former's bits.
-  void useReferencePath(bool reference) { itsTransportBlock.useReferencePath(reference); }
+  void useReferencePath(bool reference) {
+    itsTransportBlock.useReferencePath(reference);
+    itsDeinterleaver.useReferencePath(reference);
+    itsRateDematch.useReferencePath(reference);
+  }
 
   KTurboDecoderCModel& turboDecoder() { return itsTurboDecoder; }
   const KRateDeMatch& rateDematcher() const { return itsRateDematch; }

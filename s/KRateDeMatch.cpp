@@ -215,7 +215,7 @@ const KRateDeMatch::DematchMap* KRateDeMatch::dematchMap(std::uint32_t r) {
 
 bool KRateDeMatch::rateDematchData(std::span<const std::int32_t> in, Streams& out,
                                    std::uint32_t r) {
-  if (!canDematchInto(in, r)) {
+  if (itsReferencePath || !canDematchInto(in, r)) {
     return rateDematchDataReference(in, out, r);
   }
   const std::uint32_t D = getCodeBlockBufferLength(r) / 3;
@@ -228,7 +228,8 @@ bool KRateDeMatch::rateDematchData(std::span<const std::int32_t> in, Streams& ou
 }
 
 bool KRateDeMatch::canDematchInto(std::span<const std::int32_t> in, std::uint32_t r) {
-  return itsParamsSet && in.size() == getCodeBlockE(r) && dematchMap(r) != nullptr;
+  return !itsReferencePath && itsParamsSet && in.size() == getCodeBlockE(r) &&
+         dematchMap(r) != nullptr;
 }
 
 bool KRateDeMatch::dematchInto(std::span<const std::int32_t> in, const StreamPointers& streams,

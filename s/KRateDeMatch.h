@@ -79,6 +79,8 @@ class KRateDeMatch {
   // Whether code block r has a map for dematchInto (else only the reference path takes it,
   // reporting what is wrong with it).
   bool canDematchInto(std::span<const std::int32_t> in, std::uint32_t r);
+  // Every block through rateDematchDataReference, none through dematchInto, for tests.
+  void useReferencePath(bool reference) { itsReferencePath = reference; }
   // The saturation of the HARQ soft buffer.
   const KQuantized& harqFormat() const { return itsHarqFormat; }
   bool rateDematchDataReference(std::span<const std::int32_t> in, Streams& out, std::uint32_t r);
@@ -174,9 +176,10 @@ class KRateDeMatch {
 
   bool itsParamsSet;
   rateMatchParams itsRMParams;
-  KQuantized itsChaseFormat;         // saturation of repeated soft values in one transmission
-  KQuantized itsHarqFormat;          // saturation of the HARQ soft buffer
-  std::vector<DematchMap> itsMaps;   // the maps of the geometries met lately
+  KQuantized itsChaseFormat;        // saturation of repeated soft values in one transmission
+  KQuantized itsHarqFormat;         // saturation of the HARQ soft buffer
+  std::vector<DematchMap> itsMaps;  // the maps of the geometries met lately
+  bool itsReferencePath = false;
   Streams itsRepeated = Streams(3);  // a block's dematched repetitions before combining
 };
 

@@ -114,7 +114,8 @@ class InPlaceChain : public testing::TestWithParam<Chain> {};
 TEST_P(InPlaceChain, GivesTheStepByStepChainsBits) {
   const Chain& c = GetParam();
   std::mt19937 rng(c.tbSize * 31 + c.numPrb);
-  KLTE_PUSCH_Decoding fast("8:5");
+  // One in-place decoder for every chain, so that its kept maps meet changing geometries.
+  static KLTE_PUSCH_Decoding fast("8:5");
   KLTE_PUSCH_Decoding reference("8:5");
   reference.useReferencePath(true);
   Streams harq;  // what the chain's next call combines with
@@ -148,6 +149,8 @@ INSTANTIATE_TEST_SUITE_P(
         Chain{5, 6, CyclicPrefix::Normal, 2000, 0, 2, 2, {3, 1}, Stress::saturating},
         // Two and three blocks of two sizes, with every kind of UCI.
         Chain{25, 4, CyclicPrefix::Normal, 6200, 11, 1, 1, {0, 2}, Stress::none},
+        // The same matrix with more RI symbols: the kept maps must follow.
+        Chain{25, 4, CyclicPrefix::Normal, 6200, 11, 1, 2, {1}, Stress::none},
         Chain{30, 2, CyclicPrefix::Extended, 12000, 40, 2, 2, {2, 0, 1}, Stress::randomHarq},
         // Many blocks, long CQI, 64QAM.
         Chain{100, 6, CyclicPrefix::Normal, 51024, 64, 2, 1, {0, 2}, Stress::saturating},
