@@ -4,8 +4,7 @@
 #include "KChannelDeinterleaver.h"
 
 #include <algorithm>
-#include <cstddef>
-#include <string_view>
+#include <cstring>
 
 #include "errorLine.h"
 
@@ -32,96 +31,6 @@ ControlCell controlCell(const std::uint32_t (&columns)[4], std::uint32_t rows, s
   return {rows - 1 - i / 4, columns[(3 * i) % 4]};
 }
 
-// The interleaver matrix: R'mux rows, Cmux columns, Qm soft values a cell, and which cells the
-// ACK and RI symbols took (kept apart from the soft values, so that any 32-bit input value is a
-// soft value and nothing else).
-struct Matrix {
-  std::uint32_t rows;
-  std::uint32_t columns;
-  std::uint32_t Qm;
-  std::vector<std::uint8_t>& marks;
-
-  // The transmitter read the matrix out column by column, each cell's Qm bits in order: the
-  // cell in row r, column c starts at input index (c * R + r) * Qm.
-  std::size_t cellStart(std::uint32_t r, std::uint32_t c) const {
-    return (std::size_t{c} * rows + r) * Qm;
-  }
-  std::uint8_t& mark(std::uint32_t r, std::uint32_t c) {
-    return marks[std::size_t{r} * columns + c];
-  }
-};
-
-// One control field: its columns by cyclic prefix, its cell mark and its refusal lines.
-struct ControlField {
-  const std::uint32_t (&columns)[2][4];
-  CellMark mark;
-  unsigned multipleLine;
-  std::string_view multipleText;
-  unsigned fitLine;
-  std::string_view fitText;
-};
-
-constexpr ControlField kAckField{kACKColumns, kAckCell,
-                                 998,         "ACK Q must be a multiple of Qm",
-                                 999,         "ACK Q must less than 4 columns worth"};
-constexpr ControlField kRiField{kRIColumns, kRiCell,
-                                1025,       "RI Q must be a multiple of Qm",
-                                1027,       "RI Q must less than 4 columns worth"};
-
-// The Q soft values of a control field out of their cells (at most four columns' worth), the
-// cells marked.
-bool takeField(const KChannelDeinterleaver::SoftValues& input, Matrix& m, const ControlField& field,
-               std::uint32_t cp, std::uint32_t Q, KChannelDeinterleaver::SoftValues& out) {
-  if (Q % m.Qm != 0) {
-    errorLineSource(kSource, field.multipleLine, field.multipleText);
-    return false;
-  }
-  if (Q / m.Qm > std::uint64_t{4} * m.rows) {
-    errorLineSource(kSource, field.fitLine, field.fitText);
-    return false;
-  }
-  out.assign(Q, 0);
-  for (std::uint32_t i = 0; i < Q / m.Qm; ++i) {
-    const ControlCell cell = controlCell(field.columns[cp], m.rows, i);
-    const std::size_t start = m.cellStart(cell.row, cell.column);
-    std::copy(input.begin() + start, input.begin() + start + m.Qm, out.begin() + i * m.Qm);
-    m.mark(cell.row, cell.column) = field.mark;
-  }
-  return true;
-}
-
-// Row by row into the CQI-and-data stream of size soft values: RI cells are left out (data and
-// CQI were placed around them), ACK cells stay as zeros (the ACK symbols punctured data or CQI
-// there).
-bool readRows(const KChannelDeinterleaver::SoftValues& input, Matrix& m, std::size_t size,
-              KChannelDeinterleaver::SoftValues& cqiData) {
-  cqiData.assign(size, 0);
-  std::size_t j = 0;
-  for (std::uint32_t r = 0; r < m.rows; ++r) {
-    for (std::uint32_t c = 0; c < m.columns; ++c) {
-      const std::uint8_t mark = m.mark(r, c);
-      if (mark == kRiCell) {
-        continue;
-      }
-      if (j + m.Qm > size) {
-        errorLineSource(kSource, 1071, "Tried to read outside of CQI-Data array");
-        return false;
-      }
-      if (mark == kDataCell) {
-        const std::size_t start = m.cellStart(r, c);
-        std::copy(input.begin() + start, input.begin() + start + m.Qm, cqiData.begin() + j);
-      }
-      j += m.Qm;
-    }
-  }
-  if (j != size) {
-    errorLineSource(kSource, 1077, "CQI-Data array must fill spare bits exactly, j=", j,
-                    " size=", size);
-    return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 bool KChannelDeinterleaver::deinterleave(const SoftValues& input, const rateMatchParams& params,
@@ -129,26 +38,144 @@ bool KChannelDeinterleaver::deinterleave(const SoftValues& input, const rateMatc
                                          SoftValues& ack) {
   const std::uint32_t H = params.totalBits;
   const std::uint32_t Qm = params.Qm;
+  const std::uint32_t Cmux = columns;
+  const std::uint32_t cp = params.cpType != 0 ? 1 : 0;
   if (Qm == 0 || H % Qm != 0) {
     errorLineSource(kSource, 948, "H must be a multiple of Qm");
     return false;
   }
   const std::uint32_t symbols = H / Qm;
-  if (columns == 0 || symbols % columns != 0) {
+  if (Cmux == 0 || symbols % Cmux != 0) {
     errorLineSource(kSource, 963, "H''*Qm must be a multiple of Cmux");
     return false;
   }
-  Matrix m{symbols / columns, columns, Qm, itsCellMarks};
-  itsNumRows = m.rows;
+  const std::uint32_t R = symbols / Cmux;
+  itsNumRows = R;
   if (input.size() != H) {
     errorLineSource(kSource, 977, "Input Data size must equal R*C");
     return false;
   }
-  m.marks.assign(symbols, kDataCell);
-  const std::uint32_t cp = params.cpType != 0 ? 1 : 0;
-  return takeField(input, m, kAckField, cp, params.ackQ, ack) &&
-         takeField(input, m, kRiField, cp, params.riQ, ri) &&
-         readRows(input, m, H - params.riQ, cqiData);
+  // The transmitter read the matrix out column by column, each cell's Qm bits in order: the
+  // cell in row r, column c starts at input index (c * R + r) * Qm.
+  const auto cellStart = [R, Qm](std::uint32_t r, std::uint32_t c) {
+    return (std::size_t{c} * R + r) * Qm;
+  };
+  const auto takeSymbols = [&](const std::uint32_t(&fieldColumns)[4], std::uint32_t count,
+                               SoftValues& out) {
+    for (std::uint32_t i = 0; i < count; ++i) {
+      const ControlCell cell = controlCell(fieldColumns, R, i);
+      const std::size_t start = cellStart(cell.row, cell.column);
+      std::copy(input.begin() + start, input.begin() + start + Qm, out.begin() + i * Qm);
+    }
+  };
+  if (params.ackQ % Qm != 0) {
+    errorLineSource(kSource, 998, "ACK Q must be a multiple of Qm");
+    return false;
+  }
+  if (params.ackQ > std::uint64_t{4} * R * Qm) {
+    errorLineSource(kSource, 999, "ACK Q must less than 4 columns worth");
+    return false;
+  }
+  ack.assign(params.ackQ, 0);
+  takeSymbols(kACKColumns[cp], params.ackQ / Qm, ack);
+  if (params.riQ % Qm != 0) {
+    errorLineSource(kSource, 1025, "RI Q must be a multiple of Qm");
+    return false;
+  }
+  if (params.riQ / Qm > std::uint64_t{4} * R) {
+    errorLineSource(kSource, 1027, "RI Q must less than 4 columns worth");
+    return false;
+  }
+  ri.assign(params.riQ, 0);
+  takeSymbols(kRIColumns[cp], params.riQ / Qm, ri);
+  if (!mapCells(R, Cmux, Qm, cp, params.ackQ / Qm, params.riQ / Qm)) {
+    return false;
+  }
+  const std::size_t size = H - params.riQ;
+  cqiData.resize(size);  // every cell is written below
+  switch (Qm) {
+    case 2:
+      copyCells<2>(input.data(), cqiData.data());
+      break;
+    case 4:
+      copyCells<4>(input.data(), cqiData.data());
+      break;
+    case 6:
+      copyCells<6>(input.data(), cqiData.data());
+      break;
+    default:
+      for (std::size_t j = 0; j < itsCells.size(); ++j) {
+        const std::uint32_t start = itsCells[j];
+        for (std::uint32_t k = 0; k < Qm; ++k) {
+          cqiData[j * Qm + k] = start == kPunctured ? 0 : input[start + k];
+        }
+      }
+  }
+  return true;
+}
+
+template <std::uint32_t Qm>
+void KChannelDeinterleaver::copyCells(const std::int32_t* input, std::int32_t* out) const {
+  // A fixed-size move per cell (whole vector registers), the rare punctured cell zeroed.
+  for (const std::uint32_t start : itsCells) {
+    if (start != kPunctured) {
+      std::memcpy(out, input + start, Qm * sizeof(std::int32_t));
+    } else {
+      std::fill_n(out, Qm, 0);
+    }
+    out += Qm;
+  }
+}
+
+bool KChannelDeinterleaver::mapCells(std::uint32_t R, std::uint32_t Cmux, std::uint32_t Qm,
+                                     std::uint32_t cp, std::uint32_t ackSymbols,
+                                     std::uint32_t riSymbols) {
+  const CellKey key{R, Cmux, Qm, cp, ackSymbols, riSymbols};
+  if (itsCellsValid && !itsReferencePath && key == itsCellKey) {
+    return true;
+  }
+  itsCellsValid = false;
+  // Which cells the ACK and RI symbols took. Kept apart from the soft values, so that any
+  // 32-bit input value is a soft value and nothing else.
+  std::vector<std::uint8_t>& marks = itsCellMarks;
+  marks.assign(std::size_t{R} * Cmux, kDataCell);
+  const auto markSymbols = [&](const std::uint32_t(&fieldColumns)[4], std::uint32_t count,
+                               CellMark mark) {
+    for (std::uint32_t i = 0; i < count; ++i) {
+      const ControlCell cell = controlCell(fieldColumns, R, i);
+      marks[std::size_t{cell.row} * Cmux + cell.column] = mark;
+    }
+  };
+  markSymbols(kACKColumns[cp], ackSymbols, kAckCell);
+  markSymbols(kRIColumns[cp], riSymbols, kRiCell);
+  // Row by row: RI cells are left out (data and CQI were placed around them), ACK cells
+  // stay as zeros (the ACK symbols punctured data or CQI there). The transmitter read the
+  // matrix out column by column: the cell in row r, column c starts at (c * R + r) * Qm.
+  const std::size_t size = (std::size_t{R} * Cmux - riSymbols) * Qm;
+  itsCells.clear();
+  std::size_t j = 0;
+  for (std::uint32_t r = 0; r < R; ++r) {
+    for (std::uint32_t c = 0; c < Cmux; ++c) {
+      const std::uint8_t mark = marks[std::size_t{r} * Cmux + c];
+      if (mark == kRiCell) {
+        continue;
+      }
+      if (j + Qm > size) {
+        errorLineSource(kSource, 1071, "Tried to read outside of CQI-Data array");
+        return false;
+      }
+      itsCells.push_back(mark == kDataCell ? (c * R + r) * Qm : kPunctured);
+      j += Qm;
+    }
+  }
+  if (j != size) {
+    errorLineSource(kSource, 1077, "CQI-Data array must fill spare bits exactly, j=", j,
+                    " size=", size);
+    return false;
+  }
+  itsCellKey = key;
+  itsCellsValid = true;
+  return true;
 }
 
 }  // namespace brannoc

@@ -24,9 +24,31 @@ class KChannelDeinterleaver {
   // R'mux of the last deinterleave that got as far as the matrix (for the control register).
   std::uint32_t getNumRows() const { return itsNumRows; }
 
+  // Maps the cells again on every call (the map is otherwise kept while the geometry
+  // repeats), for tests.
+  void useReferencePath(bool reference) { itsReferencePath = reference; }
+
  private:
+  // The geometry a cell map was made for: rows, columns, Qm, cyclic prefix, ACK and RI symbols.
+  struct CellKey {
+    std::uint32_t R, Cmux, Qm, cp, ackSymbols, riSymbols;
+    bool operator==(const CellKey&) const = default;
+  };
+  static constexpr std::uint32_t kPunctured = 0xFFFFFFFFU;  // an ACK cell: zeros
+  // The input index of every cell of the CQI-and-data stream, row by row (RI cells left
+  // out), kept while the geometry repeats; false, after one line, when the cells do not fill
+  // the stream exactly.
+  bool mapCells(std::uint32_t R, std::uint32_t Cmux, std::uint32_t Qm, std::uint32_t cp,
+                std::uint32_t ackSymbols, std::uint32_t riSymbols);
+  template <std::uint32_t Qm>
+  void copyCells(const std::int32_t* input, std::int32_t* out) const;
+
   std::uint32_t itsNumRows = 0;
   std::vector<std::uint8_t> itsCellMarks;  // which cells the ACK and RI symbols took
+  std::vector<std::uint32_t> itsCells;
+  CellKey itsCellKey{};
+  bool itsCellsValid = false;
+  bool itsReferencePath = false;
 };
 
 }  // namespace brannoc

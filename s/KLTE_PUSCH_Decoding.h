@@ -181,6 +181,14 @@ class KLTE_PUSCH_Decoding {
   bool setDumpDescriptor(std::uint32_t key, std::uint32_t channel,
                          const DumpDescriptor& descriptor);
 
+  // Selects the step-by-step stages (those the dumps see) for every call instead of the
+  // in-place ones, for tests that hold the latter to the former's bits.
+  void useReferencePath(bool reference) {
+    itsTransportBlock.useReferencePath(reference);
+    itsDeinterleaver.useReferencePath(reference);
+    itsRateDematch.useReferencePath(reference);
+  }
+
   KTurboDecoderCModel& turboDecoder() { return itsTurboDecoder; }
   const KRateDeMatch& rateDematcher() const { return itsRateDematch; }
   const KDeSegment3GPPLTE& deSegmenter() const { return itsDeSegment; }

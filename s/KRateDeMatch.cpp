@@ -215,57 +215,146 @@ const KRateDeMatch::DematchMap* KRateDeMatch::dematchMap(std::uint32_t r) {
 
 bool KRateDeMatch::rateDematchData(std::span<const std::int32_t> in, Streams& out,
                                    std::uint32_t r) {
-  const DematchMap* map = itsParamsSet && in.size() == getCodeBlockE(r) ? dematchMap(r) : nullptr;
-  if (map == nullptr) {
+  if (itsReferencePath || !canDematchInto(in, r)) {
     return rateDematchDataReference(in, out, r);
   }
+  const std::uint32_t D = getCodeBlockBufferLength(r) / 3;
   out.resize(3);
   for (SoftValues& stream : out) {
-    stream.assign(map->D, 0);
+    stream.resize(D);  // every position is written below
   }
-  std::int32_t* const streams[3] = {out[0].data(), out[1].data(), out[2].data()};
-  const std::int64_t minQ = itsChaseFormat.getMinQ();
-  const std::int64_t maxQ = itsChaseFormat.getMaxQ();
+  SoftRange range;
+  return dematchInto(in, {out[0].data(), out[1].data(), out[2].data()}, r, false, range);
+}
+
+bool KRateDeMatch::canDematchInto(std::span<const std::int32_t> in, std::uint32_t r) {
+  return !itsReferencePath && itsParamsSet && in.size() == getCodeBlockE(r) &&
+         dematchMap(r) != nullptr;
+}
+
+bool KRateDeMatch::dematchInto(std::span<const std::int32_t> in, const StreamPointers& streams,
+                               std::uint32_t r, bool combine, SoftRange& range) {
+  const DematchMap* map = itsParamsSet && in.size() == getCodeBlockE(r) ? dematchMap(r) : nullptr;
+  if (map == nullptr) {
+    return false;
+  }
+  const std::size_t count = map->position.size();
+  // Each position is met once at most when the soft values do not go round the buffer.
+  const bool once = in.size() <= count;
+  if (combine && !once) {
+    // Repetitions saturate among themselves before the HARQ soft values join them.
+    for (SoftValues& stream : itsRepeated) {
+      stream.resize(map->D);
+    }
+    if (!dematchInto(in, {itsRepeated[0].data(), itsRepeated[1].data(), itsRepeated[2].data()}, r,
+                     false, range)) {
+      return false;
+    }
+    for (std::size_t s = 0; s < 3; ++s) {
+      combineHarq(itsRepeated[s].data(), streams[s], map->D);
+    }
+    return true;
+  }
+  // Positions the transmission never reached stay 0 (an erasure), or the HARQ soft value.
+  if (!combine && (!once || in.size() < count)) {
+    for (std::int32_t* stream : streams) {
+      std::fill_n(stream, map->D, 0);
+    }
+  }
+  const auto chaseMin = static_cast<std::int32_t>(itsChaseFormat.getMinQ());
   for (const std::uint32_t target : map->fillers) {
-    streams[target >> kStreamShift][target & kIndexMask] = static_cast<std::int32_t>(minQ);
+    std::int32_t& value = streams[target >> kStreamShift][target & kIndexMask];
+    value = combine
+                ? saturatingAdd(chaseMin, value, itsHarqFormat.getMinQ(), itsHarqFormat.getMaxQ())
+                : chaseMin;
   }
   // The walk starts at the first real position at or after k0 and wraps around the buffer.
   const bool minus = r < itsRMParams.seg.Cminus;
   const std::uint32_t k0 = (minus ? itsRMParams.k0_0 : itsRMParams.k0_1) % map->Ncb;
-  const std::size_t count = map->position.size();
-  std::size_t n = static_cast<std::size_t>(
+  const auto start = static_cast<std::size_t>(
       std::lower_bound(map->position.begin(), map->position.end(), k0) - map->position.begin());
-  if (in.size() <= count) {
-    // Each position is met once at most, onto its 0: the sum is the soft value saturated,
-    // in 32-bit arithmetic where the format's bounds fit it (no 64-bit compares in the loop
-    // of the 32-bit build).
-    const auto saturateOnto = [&](auto low, auto high) {
-      for (const std::int32_t value : in) {
-        if (n == count) {
-          n = 0;
-        }
-        const std::uint32_t target = map->target[n++];
-        streams[target >> kStreamShift][target & kIndexMask] =
-            static_cast<std::int32_t>(std::clamp<decltype(low)>(value, low, high));
-      }
-    };
-    if (minQ >= std::numeric_limits<std::int32_t>::min() &&
-        maxQ <= std::numeric_limits<std::int32_t>::max()) {
-      saturateOnto(static_cast<std::int32_t>(minQ), static_cast<std::int32_t>(maxQ));
-    } else {
-      saturateOnto(minQ, maxQ);
-    }
-    return true;
-  }
-  for (const std::int32_t value : in) {
-    if (n == count) {
-      n = 0;
-    }
-    const std::uint32_t target = map->target[n++];
-    std::int32_t& acc = streams[target >> kStreamShift][target & kIndexMask];
-    acc = saturatingAdd(value, acc, minQ, maxQ);
-  }
+  scatterSoftValues(in, *map, start, streams, combine, range);
   return true;
+}
+
+void KRateDeMatch::scatterSoftValues(std::span<const std::int32_t> in, const DematchMap& map,
+                                     std::size_t n, const StreamPointers& streams, bool combine,
+                                     SoftRange& range) const {
+  const std::size_t count = map.position.size();
+  const bool once = in.size() <= count;
+  // In runs up to the end of the buffer, noting the extremes of the soft values on the way.
+  const auto scatter = [&](auto place) {
+    std::int32_t low = range.low;
+    std::int32_t high = range.high;
+    for (std::size_t m = 0; m < in.size();) {
+      if (n == count) {
+        n = 0;
+      }
+      const std::size_t run = std::min(in.size() - m, count - n);
+      const std::int32_t* values = in.data() + m;
+      const std::uint32_t* targets = map.target.data() + n;
+      for (std::size_t i = 0; i < run; ++i) {
+        const std::int32_t value = values[i];
+        low = std::min(low, value);
+        high = std::max(high, value);
+        const std::uint32_t target = targets[i];
+        std::int32_t& acc = streams[target >> kStreamShift][target & kIndexMask];
+        acc = place(value, acc);
+      }
+      m += run;
+      n += run;
+    }
+    range = {low, high};
+  };
+  const std::int64_t minQ = itsChaseFormat.getMinQ();
+  const std::int64_t maxQ = itsChaseFormat.getMaxQ();
+  if (!once) {
+    scatter([&](std::int32_t value, std::int32_t acc) {
+      return saturatingAdd(value, acc, minQ, maxQ);
+    });
+    return;
+  }
+  // In 32-bit arithmetic where the formats' bounds fit it (no 64-bit compares in the loop of
+  // the 32-bit build); bounds within 2^30 also keep the sum of two saturated values inside
+  // 32 bits.
+  const auto narrow = [](std::int64_t bound) {
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(bound, -(1 << 30), 1 << 30));
+  };
+  const bool fits = narrow(minQ) == minQ && narrow(maxQ) == maxQ &&
+                    narrow(itsHarqFormat.getMinQ()) == itsHarqFormat.getMinQ() &&
+                    narrow(itsHarqFormat.getMaxQ()) == itsHarqFormat.getMaxQ();
+  const std::int32_t low = narrow(minQ);
+  const std::int32_t high = narrow(maxQ);
+  if (!combine && fits) {
+    // Onto its 0: the sum is the soft value saturated.
+    scatter([&](std::int32_t value, std::int32_t) { return std::clamp(value, low, high); });
+  } else if (!combine) {
+    scatter([&](std::int32_t value, std::int32_t) {
+      return static_cast<std::int32_t>(std::clamp<std::int64_t>(value, minQ, maxQ));
+    });
+  } else if (fits) {
+    const std::int32_t harqLow = narrow(itsHarqFormat.getMinQ());
+    const std::int32_t harqHigh = narrow(itsHarqFormat.getMaxQ());
+    scatter([&](std::int32_t value, std::int32_t acc) {
+      const std::int32_t sum = std::clamp(std::clamp(value, low, high), harqLow, harqHigh) +
+                               std::clamp(acc, harqLow, harqHigh);
+      return std::clamp(sum, harqLow, harqHigh);
+    });
+  } else {
+    scatter([&](std::int32_t value, std::int32_t acc) {
+      return saturatingAdd(static_cast<std::int32_t>(std::clamp<std::int64_t>(value, minQ, maxQ)),
+                           acc, itsHarqFormat.getMinQ(), itsHarqFormat.getMaxQ());
+    });
+  }
+}
+
+void KRateDeMatch::combineHarq(const std::int32_t* dematched, std::int32_t* harq,
+                               std::size_t count) const {
+  const std::int64_t minQ = itsHarqFormat.getMinQ();
+  const std::int64_t maxQ = itsHarqFormat.getMaxQ();
+  for (std::size_t i = 0; i < count; ++i) {
+    harq[i] = saturatingAdd(dematched[i], harq[i], minQ, maxQ);
+  }
 }
 
 bool KRateDeMatch::rateDematchDataReference(std::span<const std::int32_t> in, Streams& out,

@@ -18,7 +18,9 @@
 #ifndef BRANNOC_KRATEDEMATCH_H
 #define BRANNOC_KRATEDEMATCH_H
 
+#include <array>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <span>
 #include <string>
@@ -62,6 +64,25 @@ class KRateDeMatch {
   // for the next blocks and calls of the same geometry; rateDematchDataReference is the
   // step-by-step form (tables, llrCollect, deinterleaveData) it must equal.
   bool rateDematchData(std::span<const std::int32_t> in, Streams& out, std::uint32_t r);
+  // The same into three streams of D_r values where the caller keeps them. With combine the
+  // streams hold the HARQ soft values, within the HARQ format, and receive the chase
+  // combining with them (what rateDematchData then applyHARQ give). False, with nothing
+  // written, when canDematchInto is false.
+  // range is widened to take in every soft value of in (the caller's saturation warning).
+  using StreamPointers = std::array<std::int32_t*, 3>;
+  struct SoftRange {
+    std::int32_t low = std::numeric_limits<std::int32_t>::max();
+    std::int32_t high = std::numeric_limits<std::int32_t>::min();
+  };
+  bool dematchInto(std::span<const std::int32_t> in, const StreamPointers& streams, std::uint32_t r,
+                   bool combine, SoftRange& range);
+  // Whether code block r has a map for dematchInto (else only the reference path takes it,
+  // reporting what is wrong with it).
+  bool canDematchInto(std::span<const std::int32_t> in, std::uint32_t r);
+  // Every block through rateDematchDataReference, none through dematchInto, for tests.
+  void useReferencePath(bool reference) { itsReferencePath = reference; }
+  // The saturation of the HARQ soft buffer.
+  const KQuantized& harqFormat() const { return itsHarqFormat; }
   bool rateDematchDataReference(std::span<const std::int32_t> in, Streams& out, std::uint32_t r);
   // Chase combining: out[s][i] = sat(dematched[s][i] + harqIn[s][i]) for the D_r values of
   // each stream.
@@ -142,6 +163,14 @@ class KRateDeMatch {
   const DematchMap* dematchMap(std::uint32_t r);
 
   // Accumulation onto P = Qm or 3 * Qm positions, shared by the RI and ACK fields.
+  // The E_r soft values of in onto the streams through map, the walk starting at its n-th
+  // real position: saturated onto 0, added to the repetitions met before, or (combine) chase
+  // combined with the HARQ soft values there.
+  void scatterSoftValues(std::span<const std::int32_t> in, const DematchMap& map, std::size_t n,
+                         const StreamPointers& streams, bool combine, SoftRange& range) const;
+  // harq[i] = sat(dematched[i] + harq[i]) in the HARQ format.
+  void combineHarq(const std::int32_t* dematched, std::int32_t* harq, std::size_t count) const;
+
   bool combineAckRi(const SoftValues& softIn, SoftValues& combined, std::uint32_t Q,
                     std::uint32_t fieldSize, bool isRI) const;
 
@@ -150,6 +179,8 @@ class KRateDeMatch {
   KQuantized itsChaseFormat;        // saturation of repeated soft values in one transmission
   KQuantized itsHarqFormat;         // saturation of the HARQ soft buffer
   std::vector<DematchMap> itsMaps;  // the maps of the geometries met lately
+  bool itsReferencePath = false;
+  Streams itsRepeated = Streams(3);  // a block's dematched repetitions before combining
 };
 
 }  // namespace brannoc

@@ -33,24 +33,59 @@ std::int32_t saturateInput(std::int32_t v, std::int64_t minQ, std::int64_t maxQ,
   return static_cast<std::int32_t>(v < minQ ? minQ : maxQ);
 }
 
+// The first saturation of the process is reported: a value among those whose extremes are
+// low and high lies outside [minQ, maxQ] (nothing for no values: low above high).
+void warnIfOutside(std::int32_t low, std::int32_t high, std::int64_t minQ, std::int64_t maxQ,
+                   std::string_view warning) {
+  if (low <= high && (low < minQ || high > maxQ) && !gSaturationWarned.exchange(true)) {
+    errorLineBare(warning);
+  }
+}
+
+// The extremes of values in their own width (no 64-bit compares in the loop of the 32-bit
+// build).
+KRateDeMatch::SoftRange extremes(std::span<const std::int32_t> values,
+                                 KRateDeMatch::SoftRange range = {}) {
+  for (const std::int32_t v : values) {
+    range.low = std::min(range.low, v);
+    range.high = std::max(range.high, v);
+  }
+  return range;
+}
+
 // Reports the first out-of-range value of the process among values.
 void warnIfSaturating(std::span<const std::int32_t> values, std::int64_t minQ, std::int64_t maxQ,
                       std::string_view warning) {
   if (gSaturationWarned.load(std::memory_order_relaxed)) {
     return;
   }
-  // The extremes in the values' own width (no 64-bit compares in the loop of the 32-bit
-  // build), then compared with the format once.
-  std::int32_t low = std::numeric_limits<std::int32_t>::max();
-  std::int32_t high = std::numeric_limits<std::int32_t>::min();
-  for (const std::int32_t v : values) {
-    low = std::min(low, v);
-    high = std::max(high, v);
+  const KRateDeMatch::SoftRange range = extremes(values);
+  warnIfOutside(range.low, range.high, minQ, maxQ, warning);
+}
+
+// values saturated into [low, high] at out (in 32-bit arithmetic where the bounds fit).
+void saturateInto(std::span<const std::int32_t> values, std::int32_t* out, std::int64_t low,
+                  std::int64_t high) {
+  if (low >= std::numeric_limits<std::int32_t>::min() &&
+      high <= std::numeric_limits<std::int32_t>::max()) {
+    const auto low32 = static_cast<std::int32_t>(low);
+    const auto high32 = static_cast<std::int32_t>(high);
+    for (std::size_t i = 0; i < values.size(); ++i) {
+      out[i] = std::clamp(values[i], low32, high32);
+    }
+    return;
   }
-  if (!values.empty() && (low < minQ || high > maxQ) && !gSaturationWarned.exchange(true)) {
-    errorLineBare(warning);
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    out[i] = static_cast<std::int32_t>(std::clamp<std::int64_t>(values[i], low, high));
   }
 }
+
+// The dump keys of the data chain: while one is open, the chain runs step by step.
+constexpr DumpKey kChainDumps[] = {
+    DumpKey::SegmentCW,    DumpKey::DecodedCW, DumpKey::AfterHARQCW, DumpKey::HARQInputCW,
+    DumpKey::AfterChaseCW, DumpKey::BlockLLRs, DumpKey::OutputTB,    DumpKey::TBWithCRC,
+    DumpKey::SegmentTB,    DumpKey::DecodedTB, DumpKey::AfterHARQTB, DumpKey::AfterChaseTB,
+    DumpKey::HARQInputTB,  DumpKey::DataLLRs};
 
 constexpr std::string_view kLLRSaturated =
     "LLR Input to Decoder was saturated to Format 8:5. Additional saturating warnings are "
@@ -104,6 +139,9 @@ bool KTransportBlockDecoder::decode(const Chain& chain, std::span<const std::int
   if (!checkInputSizes(chain, data, harqIn)) {
     return false;
   }
+  if (fastPathApplies(chain, data, dumps)) {
+    return decodeInPlace(chain, data, harqIn, harqOut, combined, tbOut, tbCrcPass, crc_CWs);
+  }
   // The HARQ input per block is needed to combine, and otherwise only for its dump.
   const bool harqBlocksNeeded =
       chain.combineHARQ || (dumps != nullptr && dumps->isOpen(DumpKey::HARQInputCW));
@@ -114,6 +152,115 @@ bool KTransportBlockDecoder::decode(const Chain& chain, std::span<const std::int
   joinStreams(combined, harqOut);
   if (dumps != nullptr) {
     dumpResults(chain, data, harqIn, harqOut, combined, tbOut, harqBlocksNeeded, *dumps);
+  }
+  return true;
+}
+
+bool KTransportBlockDecoder::fastPathApplies(const Chain& chain, std::span<const std::int32_t> data,
+                                             KPuschDumps* dumps) const {
+  if (itsReferencePath) {
+    return false;
+  }
+  // The chain's dumps come from the step-by-step chain.
+  for (const DumpKey key : kChainDumps) {
+    if (dumps != nullptr && dumps->isOpen(key)) {
+      return false;
+    }
+  }
+  const segmentationParams seg = chain.deSegment.getSegmentationParams();
+  std::size_t p = 0;
+  for (std::uint32_t r = 0; r < seg.C; ++r) {
+    const std::uint32_t E = chain.rateDematch.getCodeBlockE(r);
+    if (p + E > data.size() || !chain.rateDematch.canDematchInto(data.subspan(p, E), r) ||
+        chain.rateDematch.getCodeBlockBufferLength(r) / 3 != seg.blockSize(r) + 4) {
+      return false;
+    }
+    p += E;
+  }
+  return true;
+}
+
+bool KTransportBlockDecoder::decodeInPlace(const Chain& chain, std::span<const std::int32_t> data,
+                                           const Streams& harqIn, Streams& harqOut,
+                                           std::vector<Streams>& combined, Bits& tbOut,
+                                           std::uint8_t& tbCrcPass, Bits& crc_CWs) {
+  combined.clear();
+  if (!dematchInPlace(chain, data, harqIn, harqOut)) {
+    errorLineFileSpaced(kSource, 700, "ERROR WHILE RATE DEMATCH");
+    return false;
+  }
+  if (!chain.turbo.decodeBlocks(itsViews, itsDecoded, chain.turboIterations)) {
+    errorLineFileSpaced(kSource, 705, "ERROR UNABLE TO TURBO DECODE ");
+    return false;
+  }
+  const std::size_t C = itsDecoded.size();
+  crc_CWs.assign(C, 0);
+  if (C > 1) {
+    itsCRCGenerator.setCRC24B();
+    bool ok = true;
+    for (std::size_t r = 0; r < C; ++r) {
+      ok = itsCRCGenerator.checkParity(itsDecoded[r], crc_CWs[r], 0) && ok;
+    }
+    if (!ok) {
+      errorLineFileSpaced(kSource, 714, "ERROR UNABLE TO REMOVE CRC");
+      return false;
+    }
+  }
+  // The blocks joined straight into the output, its CRC checked and cut off there.
+  if (!chain.deSegment.desegment(itsDecoded, tbOut)) {
+    errorLineFileSpaced(kSource, 723, "UNABLE TO AGGREGATE TB");
+    return false;
+  }
+  itsCRCGenerator.setCRC24A();
+  if (!itsCRCGenerator.checkParity(tbOut, tbCrcPass, 0)) {
+    errorLineFileSpaced(kSource, 727, "UNABLE TO REMOVE TB CRC");
+    return false;
+  }
+  tbOut.resize(tbOut.size() - itsCRCGenerator.getLength());
+  return true;
+}
+
+bool KTransportBlockDecoder::dematchInPlace(const Chain& chain, std::span<const std::int32_t> data,
+                                            const Streams& harqIn, Streams& harqOut) {
+  const segmentationParams seg = chain.deSegment.getSegmentationParams();
+  const std::int64_t minQ = chain.llrFormat.getMinQ();
+  const std::int64_t maxQ = chain.llrFormat.getMaxQ();
+  // The HARQ input saturated to the LLR format, then to the HARQ buffer's.
+  const KQuantized& harqFormat = chain.rateDematch.harqFormat();
+  const std::int64_t harqLow = std::max(minQ, harqFormat.getMinQ());
+  const std::int64_t harqHigh = std::min(maxQ, harqFormat.getMaxQ());
+  harqOut.resize(3);
+  for (SoftValues& stream : harqOut) {
+    stream.resize(chain.harqLength);  // every value is written below
+  }
+  itsViews.resize(seg.C);
+  std::size_t p = 0;
+  std::size_t q = 0;
+  for (std::uint32_t r = 0; r < seg.C; ++r) {
+    const std::uint32_t E = chain.rateDematch.getCodeBlockE(r);
+    const std::uint32_t D = seg.blockSize(r) + 4;
+    const std::span<const std::int32_t> block = data.subspan(p, E);
+    p += E;
+    const KRateDeMatch::StreamPointers streams = {harqOut[0].data() + q, harqOut[1].data() + q,
+                                                  harqOut[2].data() + q};
+    KRateDeMatch::SoftRange harqRange;
+    if (chain.combineHARQ) {
+      for (std::size_t s = 0; s < 3; ++s) {
+        const std::span<const std::int32_t> input(harqIn[s].data() + q, D);
+        harqRange = extremes(input, harqRange);
+        saturateInto(input, streams[s], harqLow, harqHigh);
+      }
+    }
+    KRateDeMatch::SoftRange llrRange;
+    if (!chain.rateDematch.dematchInto(block, streams, r, chain.combineHARQ, llrRange)) {
+      return false;
+    }
+    // The block's soft values are reported before its HARQ input, as the step-by-step chain
+    // meets them.
+    warnIfOutside(llrRange.low, llrRange.high, minQ, maxQ, kLLRSaturated);
+    warnIfOutside(harqRange.low, harqRange.high, minQ, maxQ, kHARQSaturated);
+    itsViews[r] = {{streams[0], streams[1], streams[2]}, {D, D, D}};
+    q += D;
   }
   return true;
 }

@@ -39,8 +39,9 @@ class KTransportBlockDecoder {
     std::uint32_t harqLength;  // the sum of K_r + 4 over the code blocks
   };
 
-  // combined receives the combined streams of every block, harqOut them joined. dumps receives
-  // the chain's intermediate values; null when no dump is on.
+  // combined receives the combined streams of every block (on the step-by-step chain only;
+  // the in-place chain leaves it empty), harqOut them joined. dumps receives the chain's
+  // intermediate values; null when no dump is on.
   bool decode(const Chain& chain, std::span<const std::int32_t> data, const Streams& harqIn,
               Streams& harqOut, std::vector<Streams>& combined, Bits& tbOut,
               std::uint8_t& tbCrcPass, Bits& crc_CWs, KPuschDumps* dumps);
@@ -49,7 +50,24 @@ class KTransportBlockDecoder {
   static bool turboDecodeCodeBlock(KTurboDecoderCModel& turbo, const Streams& streams, Bits& bits,
                                    std::uint32_t iterations);
 
+  // Selects the step-by-step chain (the one the dumps see) for every call, for tests that
+  // hold the in-place chain to its bits.
+  void useReferencePath(bool reference) { itsReferencePath = reference; }
+
  private:
+  // The in-place chain: no data dump open, every block with a dematching map (else the
+  // step-by-step chain says what is wrong).
+  bool fastPathApplies(const Chain& chain, std::span<const std::int32_t> data,
+                       KPuschDumps* dumps) const;
+  // Every block dematched (and combined) straight into its place in harqOut, the turbo
+  // decoder reading it there, the CRCs checked without copies; combined is left empty.
+  bool decodeInPlace(const Chain& chain, std::span<const std::int32_t> data, const Streams& harqIn,
+                     Streams& harqOut, std::vector<Streams>& combined, Bits& tbOut,
+                     std::uint8_t& tbCrcPass, Bits& crc_CWs);
+  // Every block (its HARQ input first on a retransmission) dematched into its place in
+  // harqOut, its view for the turbo decoder noted; false when a block cannot be.
+  bool dematchInPlace(const Chain& chain, std::span<const std::int32_t> data, const Streams& harqIn,
+                      Streams& harqOut);
   bool checkInputSizes(const Chain& chain, std::span<const std::int32_t> data,
                        const Streams& harqIn) const;
   // The code blocks of data, the HARQ input per block when needed (combining or its dump).
@@ -74,6 +92,8 @@ class KTransportBlockDecoder {
   std::vector<Bits> itsDecoded;
   std::vector<Bits> itsStripped;
   Bits itsTbWithCrc;
+  std::vector<KTurboDecoderCModel::BlockView> itsViews;
+  bool itsReferencePath = false;
 };
 
 }  // namespace brannoc

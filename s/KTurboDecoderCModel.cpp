@@ -135,12 +135,21 @@ bool KTurboDecoderCModel::decode(const std::vector<std::int32_t>& sys,
                                  const std::vector<std::int32_t>& p1,
                                  const std::vector<std::int32_t>& p2,
                                  std::vector<std::uint8_t>& out, std::uint32_t iterations) {
+  const auto size = [](const std::vector<std::int32_t>& v) {
+    return static_cast<std::uint32_t>(v.size());
+  };
+  return decodeView({{sys.data(), p1.data(), p2.data()}, {size(sys), size(p1), size(p2)}}, out,
+                    iterations);
+}
+
+bool KTurboDecoderCModel::decodeView(const BlockView& block, std::vector<std::uint8_t>& out,
+                                     std::uint32_t iterations) {
   if (itsModel == nullptr) {
     errorLineFile(kSource, 142, "ERROR:KTurboDecoderCModel:Decoder not yet created");
     return false;
   }
-  const std::size_t N = sys.size();
-  if (p1.size() != N || p2.size() != N) {
+  const std::size_t N = block.sizes[0];
+  if (block.sizes[1] != N || block.sizes[2] != N) {
     errorLineFile(kSource, 151, "ERROR:KTurboDecoderCModel:LLRs should all be the same size");
     return false;
   }
@@ -153,10 +162,9 @@ bool KTurboDecoderCModel::decode(const std::vector<std::int32_t>& sys,
     errorLineBare("Error: Unable to allocate enough space for turbo decoder arrays");
     return false;
   }
-  const std::vector<std::int32_t>* sources[3] = {&sys, &p1, &p2};
   for (int s = 0; s < 3; ++s) {
     if (N != 0) {
-      std::memcpy(arrays.streams[s], sources[s]->data(), N * sizeof(std::int32_t));
+      std::memcpy(arrays.streams[s], block.streams[s], N * sizeof(std::int32_t));
     }
   }
   vexlon_ip_corvane_inputs inputs{};
@@ -187,18 +195,43 @@ bool KTurboDecoderCModel::decode(const std::vector<std::int32_t>& sys,
 bool KTurboDecoderCModel::decodeBlocks(
     const std::vector<std::vector<std::vector<std::int32_t>>>& blocks,
     std::vector<std::vector<std::uint8_t>>& out, std::uint32_t iterations) {
+  // A block without three streams goes to decode, one block at a time, to say so.
+  const bool threeStreams = std::all_of(blocks.begin(), blocks.end(),
+                                        [](const auto& streams) { return streams.size() == 3; });
+  if (!threeStreams) {
+    out.resize(blocks.size());
+    bool ok = true;
+    for (std::size_t i = 0; i < blocks.size(); ++i) {
+      const std::vector<std::int32_t> none;
+      const auto stream = [&](std::size_t s) -> const std::vector<std::int32_t>& {
+        return s < blocks[i].size() ? blocks[i][s] : none;
+      };
+      ok = decode(stream(0), stream(1), stream(2), out[i], iterations) && ok;
+    }
+    return ok;
+  }
+  itsViews.clear();
+  for (const std::vector<std::vector<std::int32_t>>& streams : blocks) {
+    const auto size = [&](std::size_t s) { return static_cast<std::uint32_t>(streams[s].size()); };
+    itsViews.push_back(
+        {{streams[0].data(), streams[1].data(), streams[2].data()}, {size(0), size(1), size(2)}});
+  }
+  return decodeBlocks(itsViews, out, iterations);
+}
+
+bool KTurboDecoderCModel::decodeBlocks(std::span<const BlockView> blocks,
+                                       std::vector<std::vector<std::uint8_t>>& out,
+                                       std::uint32_t iterations) {
   out.resize(blocks.size());
   const auto alone = [&](std::size_t first, std::size_t last) {
     bool ok = true;
     for (std::size_t i = first; i < last; ++i) {
-      ok = decode(blocks[i][0], blocks[i][1], blocks[i][2], out[i], iterations) && ok;
+      ok = decodeView(blocks[i], out[i], iterations) && ok;
     }
     return ok;
   };
   const std::size_t batch = std::max<std::uint32_t>(itsGenerics.max_code_blocks, 1);
-  const bool threeStreams = std::all_of(blocks.begin(), blocks.end(),
-                                        [](const auto& streams) { return streams.size() == 3; });
-  if (itsModel == nullptr || batch == 1 || !threeStreams) {
+  if (itsModel == nullptr || batch == 1) {
     return alone(0, blocks.size());
   }
   bool ok = true;
@@ -210,24 +243,24 @@ bool KTurboDecoderCModel::decodeBlocks(
     outputs.assign(last - first, vexlon_ip_corvane_outputs{});
     std::size_t bits = 0;
     for (std::size_t i = first; i < last; ++i) {
-      bits += blocks[i][0].size();
+      bits += blocks[i].sizes[0];
     }
     itsBits.resize(bits);
     std::size_t offset = 0;
     for (std::size_t i = first; i < last; ++i) {
       // The model checks every length; a block it refuses sends the whole batch below.
-      const std::vector<std::vector<std::int32_t>>& streams = blocks[i];
-      const auto N = static_cast<std::uint32_t>(streams[0].size());
+      const BlockView& block = blocks[i];
+      const std::uint32_t N = block.sizes[0];
       vexlon_ip_corvane_inputs& in = inputs[i - first];
       in.block_size = N >= 4 ? N - 4 : 0;
       in.iterations = iterations;
       in.num_code_blocks = 1;
-      in.systematic = streams[0].data();
+      in.systematic = block.streams[0];
       in.systematic_size = N;
-      in.parity_1 = streams[1].data();
-      in.parity_1_size = static_cast<std::uint32_t>(streams[1].size());
-      in.parity_2 = streams[2].data();
-      in.parity_2_size = static_cast<std::uint32_t>(streams[2].size());
+      in.parity_1 = block.streams[1];
+      in.parity_1_size = block.sizes[1];
+      in.parity_2 = block.streams[2];
+      in.parity_2_size = block.sizes[2];
       outputs[i - first].bits = itsBits.data() + offset;
       outputs[i - first].bits_capacity = in.block_size;
       offset += N;

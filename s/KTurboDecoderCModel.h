@@ -5,8 +5,10 @@
 #ifndef BRANNOC_KTURBODECODERCMODEL_H
 #define BRANNOC_KTURBODECODERCMODEL_H
 
+#include <array>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "vexlon_ip_corvane_bitacc_cmodel.h"
@@ -63,14 +65,26 @@ class KTurboDecoderCModel {
   bool decodeBlocks(const std::vector<std::vector<std::vector<std::int32_t>>>& blocks,
                     std::vector<std::vector<std::uint8_t>>& out, std::uint32_t iterations);
 
+  // A code block's three streams where they lie (the caller's memory, read during the call).
+  struct BlockView {
+    std::array<const std::int32_t*, 3> streams;
+    std::array<std::uint32_t, 3> sizes;
+  };
+  // decodeBlocks over blocks that lie in the caller's memory: nothing is copied on the way in.
+  bool decodeBlocks(std::span<const BlockView> blocks, std::vector<std::vector<std::uint8_t>>& out,
+                    std::uint32_t iterations);
+
  private:
   // Makes the model again from itsGenerics with word set to value, unless it already holds
   // that value and a model exists.
   bool setWord(std::uint32_t vexlon_ip_corvane_generics::*word, std::uint32_t value);
+  // decode over a view: the checks, the copy into C-allocated arrays, the model's call.
+  bool decodeView(const BlockView& block, std::vector<std::uint8_t>& out, std::uint32_t iterations);
 
   vexlon_ip_corvane_generics itsGenerics;
   vexlon_ip_corvane_state* itsModel = nullptr;
   std::vector<std::uint8_t> itsBits;  // the batch's decisions before they are handed out
+  std::vector<BlockView> itsViews;    // the blocks of a decodeBlocks call given as vectors
 };
 
 }  // namespace brannoc

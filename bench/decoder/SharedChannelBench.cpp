@@ -1,8 +1,9 @@
 // Whole shared-channel calls through the exported interface, no dumps: 64QAM, 100 PRBs
 // (1200 rows), normal cyclic prefix, the largest one-layer transport block (75376 bits, 13
 // code blocks), C_NUM_PU 2, noisy soft values from the transmitter, at 8 and 4 turbo
-// iterations. The difference of the two gives the turbo decoder's share: the rest of the
-// chain costs about 2 T(4) - T(8).
+// iterations, and at 2 and 1. The difference of two gives the turbo decoder's share: the rest
+// of the chain (with the turbo decoder's cost per call apart from its iterations) costs about
+// 2 T(4) - T(8), or with less of the turbo decoder's noise in it, 2 T(1) - T(2).
 #include <benchmark/benchmark.h>
 
 #include <array>
@@ -61,8 +62,9 @@ void sharedChannelCall(benchmark::State& state) {
   outputs.max_SCH_data_out_size = f.tbSize;
   outputs.max_CW_CRC_out_size = static_cast<std::uint32_t>(small.size());
   for (auto _ : state) {
+    // At 1 and 2 iterations the blocks need not decode: the chain does the same work.
     if (vexlon_ip_brannoc_SCH_bitacc_simulate(instance, inputs, &outputs) != 0 ||
-        outputs.SCH_TB_crc_error != 0) {
+        (outputs.SCH_TB_crc_error != 0 && iterations >= 4)) {
       state.SkipWithError("the transport block did not decode");
       break;
     }
@@ -77,6 +79,8 @@ BENCHMARK(sharedChannelCall)
     ->ArgName("iterations")
     ->Arg(8)
     ->Arg(4)
+    ->Arg(2)
+    ->Arg(1)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

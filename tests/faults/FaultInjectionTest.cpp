@@ -25,9 +25,12 @@ std::atomic<std::size_t> gFailSize{0};
 std::atomic<int> gSkip{0};
 // The next gCorvaneCreations turbo-model creations succeed, the one after fails.
 std::atomic<int> gCorvaneCreations{-1};
+// Set while the turbo model makes itself: its own allocations are not the ones asked to fail
+// (one of its buffers may have the size of a decoder object).
+thread_local bool tInTurboModel = false;
 
 bool failHere(std::size_t n) {
-  if (n == 0 || n != gFailSize.load()) {
+  if (n == 0 || n != gFailSize.load() || tInTurboModel) {
     return false;
   }
   if (gSkip.fetch_sub(1) > 0) {
@@ -88,7 +91,10 @@ extern "C" vexlon_ip_corvane_state* vexlon_ip_corvane_create_state(
   if (gCorvaneCreations.load() > 0) {
     --gCorvaneCreations;
   }
-  return real(generics);
+  tInTurboModel = true;
+  vexlon_ip_corvane_state* made = real(generics);
+  tInTurboModel = false;
+  return made;
 }
 
 namespace brannoc::test {
