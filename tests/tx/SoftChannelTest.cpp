@@ -167,7 +167,7 @@ TEST(NoiseSource, SeededSamplesAreBitExactOnEveryBuildAndGaussian) {
 
 // The batched draws are the pairs one at a time, bit for bit, whatever the batch boundaries.
 TEST(NoiseSource, FillGivesTheSamePairsAsNextPair) {
-  for (const std::size_t size : {0u, 1u, 2u, 15u, 16u, 17u, 40u}) {
+  for (const std::size_t size : {0u, 1u, 2u, 15u, 16u, 17u, 40u, 127u, 128u, 129u, 4033u}) {
     GaussianSource one(11), batched(11);
     std::vector<double> out(size, -7.0);
     batched.fill(out);
