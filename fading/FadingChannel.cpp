@@ -188,16 +188,23 @@ void FadingChannel::apply(std::span<const Complex> tx, double t0,
                           std::vector<std::vector<Complex>>& rx) {
   const UplinkGrid& g = itsGrid;
   const std::size_t symbols = g.cpLength.size(), taps = itsAmplitude.size();
-  const std::int64_t total = static_cast<std::int64_t>(tx.size());
-  // The input with itsLength zeros either side, so that no sample needs a bounds check.
-  const std::int64_t pad = itsLength + std::abs(itsFirst);
-  itsPadded.assign(tx.size() + 2 * static_cast<std::size_t>(pad), {});
-  std::copy(tx.begin(), tx.end(), itsPadded.begin() + pad);
+  const std::size_t total = tx.size();
+  // The input's real and imaginary parts with itsLength zeros either side, so that no sample
+  // needs a bounds check and the products below run over plain arrays of doubles.
+  const std::size_t pad = itsLength + static_cast<std::size_t>(std::abs(itsFirst));
+  itsPadRe.assign(total + 2 * pad, 0.0);
+  itsPadIm.assign(total + 2 * pad, 0.0);
+  for (std::size_t n = 0; n < total; ++n) {
+    itsPadRe[pad + n] = tx[n].real();
+    itsPadIm[pad + n] = tx[n].imag();
+  }
+  itsOutRe.resize(total);
+  itsOutIm.resize(total);
   subframeGains(t0);
   rx.resize(itsAntennas);
   for (std::uint32_t a = 0; a < itsAntennas; ++a) {
-    std::vector<Complex>& y = rx[a];
-    y.assign(tx.size(), {});
+    std::fill(itsOutRe.begin(), itsOutRe.end(), 0.0);
+    std::fill(itsOutIm.begin(), itsOutIm.end(), 0.0);
     for (std::size_t l = 0; l < symbols; ++l) {
       const Complex* gains = itsGains.data() + (a * symbols + l) * taps;
       std::vector<Complex>& h = itsFir[a * symbols + l];
@@ -205,17 +212,26 @@ void FadingChannel::apply(std::span<const Complex> tx, double t0,
       for (std::size_t p = 0; p < taps; ++p) {
         for (std::uint32_t i = 0; i < itsLength; ++i) h[i] += gains[p] * itsShape[p][i];
       }
-      const std::int64_t begin = g.symbolStart[l];
-      const std::int64_t end = l + 1 < symbols ? g.symbolStart[l + 1] : total;
-      for (std::int64_t n = begin; n < end; ++n) {
-        // y(n) = sum over i of h(i) x(n - itsFirst - i).
-        const Complex* x = itsPadded.data() + (pad + n - itsFirst);
-        Complex sum{};
-        for (std::uint32_t i = 0; i < itsLength; ++i)
-          sum += h[i] * x[-static_cast<std::int64_t>(i)];
-        y[static_cast<std::size_t>(n)] = sum;
+      const std::size_t begin = g.symbolStart[l];
+      const std::size_t end = l + 1 < symbols ? g.symbolStart[l + 1] : total;
+      double* yRe = itsOutRe.data();
+      double* yIm = itsOutIm.data();
+      // y(n) = sum over i of h(i) x(n - itsFirst - i), summed in the order of i: a short FIR
+      // per coefficient over the symbol's samples.
+      for (std::uint32_t i = 0; i < itsLength; ++i) {
+        const double hRe = h[i].real(), hIm = h[i].imag();
+        const auto shift = static_cast<std::size_t>(static_cast<std::int64_t>(pad) - itsFirst - i);
+        const double* xRe = itsPadRe.data() + shift;
+        const double* xIm = itsPadIm.data() + shift;
+        for (std::size_t n = begin; n < end; ++n) {
+          yRe[n] += hRe * xRe[n] - hIm * xIm[n];
+          yIm[n] += hRe * xIm[n] + hIm * xRe[n];
+        }
       }
     }
+    std::vector<Complex>& y = rx[a];
+    y.resize(total);
+    for (std::size_t n = 0; n < total; ++n) y[n] = Complex(itsOutRe[n], itsOutIm[n]);
   }
 }
 

@@ -86,7 +86,7 @@ class FadingChannel {
   std::vector<Sinusoids> itsProcess;         // antenna-major, then tap
   std::vector<std::vector<Complex>> itsFir;  // [antenna * symbols + l]: h[itsFirst + i]
   std::vector<Complex> itsGains;             // [(antenna * symbols + l) * taps + p]
-  std::vector<Complex> itsPadded;
+  std::vector<double> itsPadRe, itsPadIm, itsOutRe, itsOutIm;
 };
 
 }  // namespace brannoc::fading
