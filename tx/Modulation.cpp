@@ -115,9 +115,7 @@ std::vector<double> demapMaxLog(std::span<const Symbol> received, Constellation 
       const double distance = dRe * dRe + dIm * dIm;
       for (std::uint32_t n = 0; n < Qm; ++n) {
         double& slot = best[n][(label >> (Qm - 1 - n)) & 1u];
-        if (distance < slot) {
-          slot = distance;
-        }
+        slot = distance < slot ? distance : slot;  // a select: which point is nearest is random
       }
     }
     for (std::uint32_t n = 0; n < Qm; ++n) {
