@@ -39,7 +39,7 @@ class ScFdmaReceiver {
   void demodulate(const std::vector<std::vector<Complex>>& rx);
   void addNoise(double variance, std::uint64_t seed);
   double estimate();
-  void smooth(const Complex* ls, std::uint32_t w, Complex* out) const;
+  void smooth(const Complex* prefix, std::uint32_t w, Complex* out) const;
 
   UplinkGrid itsGrid;
   std::uint32_t itsM = 0, itsAntennas = 0;
@@ -49,7 +49,7 @@ class ScFdmaReceiver {
   // [(a * symbols + l) * M + i]: received subcarriers and channel estimates.
   std::vector<Complex> itsY, itsH;
   std::vector<Complex> itsLs, itsSmooth;  // [(2 a + d) * M + i]: LS estimates on DMRS d
-  mutable std::vector<Complex> itsPrefix;
+  std::vector<Complex> itsPrefix;         // [(2 a + d) * (M + 1) + i]: their prefix sums
   std::vector<double> itsNoiseDraws;
 };
 
