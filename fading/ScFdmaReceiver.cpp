@@ -16,12 +16,17 @@ bool ScFdmaReceiver::configure(const UplinkGrid& grid, std::uint32_t numPrb, std
   itsAntennas = antennas;
   itsDmrs = dmrs;
   if (numPrb == 0 || numPrb > grid.numRb || dmrs.size() != itsM || antennas == 0) return false;
-  itsShift = halfSubcarrierShift(grid);
+  itsUnshift = halfSubcarrierShift(grid);
+  for (Complex& c : itsUnshift) c = std::conj(c);
   itsK.clear();
+  itsBin.clear();
   itsCorrection.clear();
   const double scale = 1.0 / std::sqrt(static_cast<double>(grid.fftSize));
   for (std::uint32_t i = 0; i < itsM; ++i) {
     itsK.push_back(allocatedSubcarrier(grid, i));
+    itsBin.push_back(
+        static_cast<std::uint32_t>(itsK.back() + static_cast<std::int32_t>(grid.fftSize)) %
+        grid.fftSize);
     itsCorrection.push_back(
         std::polar(scale, 2.0 * std::numbers::pi * itsK.back() * kPrecursorSamples / grid.fftSize));
   }
@@ -41,20 +46,16 @@ bool ScFdmaReceiver::configure(const UplinkGrid& grid, std::uint32_t numPrb, std
 void ScFdmaReceiver::demodulate(const std::vector<std::vector<Complex>>& rx) {
   const UplinkGrid& g = itsGrid;
   const std::uint32_t N = g.fftSize;
-  const std::size_t maxCp = itsShift.size() - N;
+  const std::size_t maxCp = itsUnshift.size() - N;
   for (std::uint32_t a = 0; a < itsAntennas; ++a) {
     for (std::size_t l = 0; l < g.cpLength.size(); ++l) {
       // Sample j of the window is n = j - A of the symbol's useful part.
       const Complex* in = rx[a].data() + g.symbolStart[l] + g.cpLength[l] - kPrecursorSamples;
-      for (std::uint32_t j = 0; j < N; ++j) {
-        itsTime[j] = in[j] * std::conj(itsShift[maxCp + j - kPrecursorSamples]);
-      }
+      const Complex* unshift = itsUnshift.data() + maxCp - kPrecursorSamples;
+      for (std::uint32_t j = 0; j < N; ++j) itsTime[j] = in[j] * unshift[j];
       itsFft.forward(itsTime.data(), itsBins.data());
       Complex* y = itsY.data() + (a * g.cpLength.size() + l) * itsM;
-      for (std::uint32_t i = 0; i < itsM; ++i) {
-        const auto bin = static_cast<std::uint32_t>(itsK[i] + static_cast<std::int32_t>(N)) % N;
-        y[i] = itsBins[bin] * itsCorrection[i];
-      }
+      for (std::uint32_t i = 0; i < itsM; ++i) y[i] = itsBins[itsBin[i]] * itsCorrection[i];
     }
   }
 }

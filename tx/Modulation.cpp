@@ -80,6 +80,10 @@ Symbol constellationPoint(Constellation constellation, std::uint32_t label) {
 
 std::vector<Symbol> modulate(std::span<const std::uint8_t> bits, Constellation constellation) {
   const std::size_t Qm = bitsPerSymbol(constellation);
+  Symbol points[64];  // the constellation once, then looked up by label
+  for (std::uint32_t label = 0; label < (1u << Qm); ++label) {
+    points[label] = constellationPoint(constellation, label);
+  }
   std::vector<Symbol> symbols;
   symbols.reserve((bits.size() + Qm - 1) / Qm);
   for (std::size_t first = 0; first < bits.size(); first += Qm) {
@@ -89,7 +93,7 @@ std::vector<Symbol> modulate(std::span<const std::uint8_t> bits, Constellation c
       const std::uint32_t bit = index >= bits.size() || bits[index] != 0 ? 1u : 0u;
       label = (label << 1) | bit;
     }
-    symbols.push_back(constellationPoint(constellation, label));
+    symbols.push_back(points[label]);
   }
   return symbols;
 }
