@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <numbers>
 
 #include "tx/NoiseSource.h"
@@ -184,6 +185,43 @@ void FadingChannel::subframeGains(double t0) {
   }
 }
 
+// y(n) = sum over i of tap(i) x(n - i) for n in [begin, end), eight samples at a time in
+// vector registers that hold their sums over all the taps (x is read, y written once; four
+// independent sums keep the adder busy); each sum starts at zero and adds the products in
+// the order of i, as one sample at a time would.
+void FadingChannel::filter(const double* xRe, const double* xIm, std::ptrdiff_t begin,
+                           std::ptrdiff_t end, double* yRe, double* yIm) const {
+  using Pair = double __attribute__((vector_size(16)));
+  constexpr std::ptrdiff_t kPairs = 4;
+  const std::ptrdiff_t taps = itsLength;
+  std::ptrdiff_t n = begin;
+  for (; n + 2 * kPairs <= end; n += 2 * kPairs) {
+    Pair re[kPairs] = {}, im[kPairs] = {};
+    for (std::ptrdiff_t i = 0; i < taps; ++i) {
+      const double hRe = itsTapRe[i], hIm = itsTapIm[i];
+#pragma GCC unroll 4
+      for (std::ptrdiff_t q = 0; q < kPairs; ++q) {
+        Pair aRe, aIm;
+        std::memcpy(&aRe, xRe + n + 2 * q - i, sizeof aRe);
+        std::memcpy(&aIm, xIm + n + 2 * q - i, sizeof aIm);
+        re[q] += hRe * aRe - hIm * aIm;
+        im[q] += hRe * aIm + hIm * aRe;
+      }
+    }
+    std::memcpy(yRe + n, re, sizeof re);
+    std::memcpy(yIm + n, im, sizeof im);
+  }
+  for (; n < end; ++n) {
+    double re = 0.0, im = 0.0;
+    for (std::ptrdiff_t i = 0; i < taps; ++i) {
+      re += itsTapRe[i] * xRe[n - i] - itsTapIm[i] * xIm[n - i];
+      im += itsTapRe[i] * xIm[n - i] + itsTapIm[i] * xRe[n - i];
+    }
+    yRe[n] = re;
+    yIm[n] = im;
+  }
+}
+
 void FadingChannel::apply(std::span<const Complex> tx, double t0,
                           std::vector<std::vector<Complex>>& rx) {
   const UplinkGrid& g = itsGrid;
@@ -200,11 +238,11 @@ void FadingChannel::apply(std::span<const Complex> tx, double t0,
   }
   itsOutRe.resize(total);
   itsOutIm.resize(total);
+  itsTapRe.resize(itsLength);
+  itsTapIm.resize(itsLength);
   subframeGains(t0);
   rx.resize(itsAntennas);
   for (std::uint32_t a = 0; a < itsAntennas; ++a) {
-    std::fill(itsOutRe.begin(), itsOutRe.end(), 0.0);
-    std::fill(itsOutIm.begin(), itsOutIm.end(), 0.0);
     for (std::size_t l = 0; l < symbols; ++l) {
       const Complex* gains = itsGains.data() + (a * symbols + l) * taps;
       std::vector<Complex>& h = itsFir[a * symbols + l];
@@ -212,22 +250,16 @@ void FadingChannel::apply(std::span<const Complex> tx, double t0,
       for (std::size_t p = 0; p < taps; ++p) {
         for (std::uint32_t i = 0; i < itsLength; ++i) h[i] += gains[p] * itsShape[p][i];
       }
-      const std::size_t begin = g.symbolStart[l];
-      const std::size_t end = l + 1 < symbols ? g.symbolStart[l + 1] : total;
-      double* yRe = itsOutRe.data();
-      double* yIm = itsOutIm.data();
-      // y(n) = sum over i of h(i) x(n - itsFirst - i), summed in the order of i: a short FIR
-      // per coefficient over the symbol's samples.
+      const std::ptrdiff_t begin = g.symbolStart[l];
+      const std::ptrdiff_t end = l + 1 < symbols ? g.symbolStart[l + 1] : total;
+      // y(n) = sum over i of h(i) x(n - itsFirst - i), summed in the order of i.
+      const double* xRe = itsPadRe.data() + pad - itsFirst;
+      const double* xIm = itsPadIm.data() + pad - itsFirst;
       for (std::uint32_t i = 0; i < itsLength; ++i) {
-        const double hRe = h[i].real(), hIm = h[i].imag();
-        const auto shift = static_cast<std::size_t>(static_cast<std::int64_t>(pad) - itsFirst - i);
-        const double* xRe = itsPadRe.data() + shift;
-        const double* xIm = itsPadIm.data() + shift;
-        for (std::size_t n = begin; n < end; ++n) {
-          yRe[n] += hRe * xRe[n] - hIm * xIm[n];
-          yIm[n] += hRe * xIm[n] + hIm * xRe[n];
-        }
+        itsTapRe[i] = h[i].real();
+        itsTapIm[i] = h[i].imag();
       }
+      filter(xRe, xIm, begin, end, itsOutRe.data(), itsOutIm.data());
     }
     std::vector<Complex>& y = rx[a];
     y.resize(total);
