@@ -64,9 +64,15 @@ void ScFdmaReceiver::demodulate(const std::vector<std::vector<Complex>>& rx) {
 // the prefix sums of the values it averages (itsM + 1 of them).
 void ScFdmaReceiver::smooth(const Complex* prefix, std::uint32_t w, Complex* out) const {
   const double width = 2 * w + 1;
-  for (std::uint32_t i = 0; i < itsM; ++i) {
-    const std::uint32_t from = i < w ? 0 : std::min(i - w, itsM - 1 - 2 * w);
-    out[i] = (prefix[from + 2 * w + 1] - prefix[from]) / width;
+  // The window [from, from + 2w] starts at 0 for the first w outputs, at i - w in the middle
+  // and at M - 1 - 2w for the last w.
+  const std::uint32_t last = itsM - 1 - 2 * w;
+  for (std::uint32_t i = 0; i < w; ++i) out[i] = (prefix[2 * w + 1] - prefix[0]) / width;
+  for (std::uint32_t i = w; i < itsM - w; ++i) {
+    out[i] = (prefix[i + w + 1] - prefix[i - w]) / width;
+  }
+  for (std::uint32_t i = itsM - w; i < itsM; ++i) {
+    out[i] = (prefix[last + 2 * w + 1] - prefix[last]) / width;
   }
 }
 
