@@ -230,8 +230,12 @@ void FadingChannel::apply(std::span<const Complex> tx, double t0,
   // The input's real and imaginary parts with itsLength zeros either side, so that no sample
   // needs a bounds check and the products below run over plain arrays of doubles.
   const std::size_t pad = itsLength + static_cast<std::size_t>(std::abs(itsFirst));
-  itsPadRe.assign(total + 2 * pad, 0.0);
-  itsPadIm.assign(total + 2 * pad, 0.0);
+  itsPadRe.resize(total + 2 * pad);
+  itsPadIm.resize(total + 2 * pad);
+  std::fill_n(itsPadRe.begin(), pad, 0.0);
+  std::fill_n(itsPadIm.begin(), pad, 0.0);
+  std::fill_n(itsPadRe.end() - static_cast<std::ptrdiff_t>(pad), pad, 0.0);
+  std::fill_n(itsPadIm.end() - static_cast<std::ptrdiff_t>(pad), pad, 0.0);
   for (std::size_t n = 0; n < total; ++n) {
     itsPadRe[pad + n] = tx[n].real();
     itsPadIm[pad + n] = tx[n].imag();

@@ -31,7 +31,7 @@ bool ScFdmaModulator::modulate(std::span<const tx::Symbol> data, std::vector<Com
   const UplinkGrid& g = itsGrid;
   const std::uint32_t symbols = 2 * g.symbolsPerSlot;
   if (data.size() != static_cast<std::size_t>(symbols - 2) * itsM) return false;
-  samples.assign(g.subframeSamples, {});
+  samples.resize(g.subframeSamples);  // every sample is written below: the symbols tile it
   const double dftScale = 1.0 / std::sqrt(static_cast<double>(itsM));
   const double ifftScale = 1.0 / std::sqrt(static_cast<double>(g.fftSize));
   const std::uint32_t maxCp = static_cast<std::uint32_t>(itsShift.size()) - g.fftSize;
