@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <numbers>
 
 #include "tx/NoiseSource.h"
@@ -184,20 +185,68 @@ void FadingChannel::subframeGains(double t0) {
   }
 }
 
+// y(n) = sum over i of tap(i) x(n - i) for n in [begin, end), eight samples at a time in
+// vector registers that hold their sums over all the taps (x is read, y written once; four
+// independent sums keep the adder busy); each sum starts at zero and adds the products in
+// the order of i, as one sample at a time would.
+void FadingChannel::filter(const double* xRe, const double* xIm, std::ptrdiff_t begin,
+                           std::ptrdiff_t end, double* yRe, double* yIm) const {
+  using Pair = double __attribute__((vector_size(16)));
+  constexpr std::ptrdiff_t kPairs = 4;
+  const std::ptrdiff_t taps = itsLength;
+  std::ptrdiff_t n = begin;
+  for (; n + 2 * kPairs <= end; n += 2 * kPairs) {
+    Pair re[kPairs] = {}, im[kPairs] = {};
+    for (std::ptrdiff_t i = 0; i < taps; ++i) {
+      const double hRe = itsTapRe[i], hIm = itsTapIm[i];
+#pragma GCC unroll 4
+      for (std::ptrdiff_t q = 0; q < kPairs; ++q) {
+        Pair aRe, aIm;
+        std::memcpy(&aRe, xRe + n + 2 * q - i, sizeof aRe);
+        std::memcpy(&aIm, xIm + n + 2 * q - i, sizeof aIm);
+        re[q] += hRe * aRe - hIm * aIm;
+        im[q] += hRe * aIm + hIm * aRe;
+      }
+    }
+    std::memcpy(yRe + n, re, sizeof re);
+    std::memcpy(yIm + n, im, sizeof im);
+  }
+  for (; n < end; ++n) {
+    double re = 0.0, im = 0.0;
+    for (std::ptrdiff_t i = 0; i < taps; ++i) {
+      re += itsTapRe[i] * xRe[n - i] - itsTapIm[i] * xIm[n - i];
+      im += itsTapRe[i] * xIm[n - i] + itsTapIm[i] * xRe[n - i];
+    }
+    yRe[n] = re;
+    yIm[n] = im;
+  }
+}
+
 void FadingChannel::apply(std::span<const Complex> tx, double t0,
                           std::vector<std::vector<Complex>>& rx) {
   const UplinkGrid& g = itsGrid;
   const std::size_t symbols = g.cpLength.size(), taps = itsAmplitude.size();
-  const std::int64_t total = static_cast<std::int64_t>(tx.size());
-  // The input with itsLength zeros either side, so that no sample needs a bounds check.
-  const std::int64_t pad = itsLength + std::abs(itsFirst);
-  itsPadded.assign(tx.size() + 2 * static_cast<std::size_t>(pad), {});
-  std::copy(tx.begin(), tx.end(), itsPadded.begin() + pad);
+  const std::size_t total = tx.size();
+  // The input's real and imaginary parts with itsLength zeros either side, so that no sample
+  // needs a bounds check and the products below run over plain arrays of doubles.
+  const std::size_t pad = itsLength + static_cast<std::size_t>(std::abs(itsFirst));
+  itsPadRe.resize(total + 2 * pad);
+  itsPadIm.resize(total + 2 * pad);
+  std::fill_n(itsPadRe.begin(), pad, 0.0);
+  std::fill_n(itsPadIm.begin(), pad, 0.0);
+  std::fill_n(itsPadRe.end() - static_cast<std::ptrdiff_t>(pad), pad, 0.0);
+  std::fill_n(itsPadIm.end() - static_cast<std::ptrdiff_t>(pad), pad, 0.0);
+  for (std::size_t n = 0; n < total; ++n) {
+    itsPadRe[pad + n] = tx[n].real();
+    itsPadIm[pad + n] = tx[n].imag();
+  }
+  itsOutRe.resize(total);
+  itsOutIm.resize(total);
+  itsTapRe.resize(itsLength);
+  itsTapIm.resize(itsLength);
   subframeGains(t0);
   rx.resize(itsAntennas);
   for (std::uint32_t a = 0; a < itsAntennas; ++a) {
-    std::vector<Complex>& y = rx[a];
-    y.assign(tx.size(), {});
     for (std::size_t l = 0; l < symbols; ++l) {
       const Complex* gains = itsGains.data() + (a * symbols + l) * taps;
       std::vector<Complex>& h = itsFir[a * symbols + l];
@@ -205,17 +254,20 @@ void FadingChannel::apply(std::span<const Complex> tx, double t0,
       for (std::size_t p = 0; p < taps; ++p) {
         for (std::uint32_t i = 0; i < itsLength; ++i) h[i] += gains[p] * itsShape[p][i];
       }
-      const std::int64_t begin = g.symbolStart[l];
-      const std::int64_t end = l + 1 < symbols ? g.symbolStart[l + 1] : total;
-      for (std::int64_t n = begin; n < end; ++n) {
-        // y(n) = sum over i of h(i) x(n - itsFirst - i).
-        const Complex* x = itsPadded.data() + (pad + n - itsFirst);
-        Complex sum{};
-        for (std::uint32_t i = 0; i < itsLength; ++i)
-          sum += h[i] * x[-static_cast<std::int64_t>(i)];
-        y[static_cast<std::size_t>(n)] = sum;
+      const std::ptrdiff_t begin = g.symbolStart[l];
+      const std::ptrdiff_t end = l + 1 < symbols ? g.symbolStart[l + 1] : total;
+      // y(n) = sum over i of h(i) x(n - itsFirst - i), summed in the order of i.
+      const double* xRe = itsPadRe.data() + pad - itsFirst;
+      const double* xIm = itsPadIm.data() + pad - itsFirst;
+      for (std::uint32_t i = 0; i < itsLength; ++i) {
+        itsTapRe[i] = h[i].real();
+        itsTapIm[i] = h[i].imag();
       }
+      filter(xRe, xIm, begin, end, itsOutRe.data(), itsOutIm.data());
     }
+    std::vector<Complex>& y = rx[a];
+    y.resize(total);
+    for (std::size_t n = 0; n < total; ++n) y[n] = Complex(itsOutRe[n], itsOutIm[n]);
   }
 }
 

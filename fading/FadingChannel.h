@@ -24,6 +24,7 @@
 #ifndef BRANNOC_FADING_FADINGCHANNEL_H
 #define BRANNOC_FADING_FADINGCHANNEL_H
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -74,6 +75,8 @@ class FadingChannel {
     std::vector<Complex> rotors;               // [(2 n + 0 or 1) * symbols + l]: cos, then sin axis
   };
   void subframeGains(double t0);
+  void filter(const double* xRe, const double* xIm, std::ptrdiff_t begin, std::ptrdiff_t end,
+              double* yRe, double* yIm) const;
 
   UplinkGrid itsGrid;
   std::uint32_t itsAntennas = 0;
@@ -86,7 +89,7 @@ class FadingChannel {
   std::vector<Sinusoids> itsProcess;         // antenna-major, then tap
   std::vector<std::vector<Complex>> itsFir;  // [antenna * symbols + l]: h[itsFirst + i]
   std::vector<Complex> itsGains;             // [(antenna * symbols + l) * taps + p]
-  std::vector<Complex> itsPadded;
+  std::vector<double> itsPadRe, itsPadIm, itsOutRe, itsOutIm, itsTapRe, itsTapIm;
 };
 
 }  // namespace brannoc::fading

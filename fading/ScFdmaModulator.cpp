@@ -18,6 +18,12 @@ bool ScFdmaModulator::configure(const UplinkGrid& grid, std::uint32_t numPrb) {
   itsOut.assign(itsIn.size(), {});
   itsBins.assign(grid.fftSize, {});
   itsTime.assign(grid.fftSize, {});
+  itsBin.clear();
+  for (std::uint32_t i = 0; i < itsM; ++i) {
+    const std::int32_t k = allocatedSubcarrier(grid, i);
+    itsBin.push_back(static_cast<std::uint32_t>(k + static_cast<std::int32_t>(grid.fftSize)) %
+                     grid.fftSize);
+  }
   return !itsDmrs.empty() && itsDft.plan(itsM) && itsIfft.plan(grid.fftSize);
 }
 
@@ -25,7 +31,7 @@ bool ScFdmaModulator::modulate(std::span<const tx::Symbol> data, std::vector<Com
   const UplinkGrid& g = itsGrid;
   const std::uint32_t symbols = 2 * g.symbolsPerSlot;
   if (data.size() != static_cast<std::size_t>(symbols - 2) * itsM) return false;
-  samples.assign(g.subframeSamples, {});
+  samples.resize(g.subframeSamples);  // every sample is written below: the symbols tile it
   const double dftScale = 1.0 / std::sqrt(static_cast<double>(itsM));
   const double ifftScale = 1.0 / std::sqrt(static_cast<double>(g.fftSize));
   const std::uint32_t maxCp = static_cast<std::uint32_t>(itsShift.size()) - g.fftSize;
@@ -39,19 +45,15 @@ bool ScFdmaModulator::modulate(std::span<const tx::Symbol> data, std::vector<Com
       freq = itsOut.data();
     }
     std::fill(itsBins.begin(), itsBins.end(), Complex{});
-    for (std::uint32_t i = 0; i < itsM; ++i) {
-      const std::int32_t k = allocatedSubcarrier(g, i);
-      itsBins[static_cast<std::uint32_t>(k + static_cast<std::int32_t>(g.fftSize)) % g.fftSize] =
-          freq[i];
-    }
+    for (std::uint32_t i = 0; i < itsM; ++i) itsBins[itsBin[i]] = freq[i];
     itsIfft.backward(itsBins.data(), itsTime.data());
-    // x(n) = u(n mod N) e^(j pi n / N) / sqrt(N), n = -N_CP .. N-1.
+    // x(n) = u(n mod N) e^(j pi n / N) / sqrt(N), n = -N_CP .. N-1: the cyclic prefix from
+    // the end of u, then u.
     Complex* out = samples.data() + g.symbolStart[l];
-    const std::int64_t cp = g.cpLength[l];
-    for (std::int64_t n = -cp; n < g.fftSize; ++n) {
-      const std::size_t wrapped = static_cast<std::size_t>((n + g.fftSize) % g.fftSize);
-      out[n + cp] = itsTime[wrapped] * itsShift[static_cast<std::size_t>(n + maxCp)] * ifftScale;
-    }
+    const std::int64_t cp = g.cpLength[l], N = g.fftSize;
+    const Complex* shift = itsShift.data() + maxCp;  // shift[n] for n = -maxCp .. N-1
+    for (std::int64_t n = -cp; n < 0; ++n) out[n + cp] = itsTime[n + N] * shift[n] * ifftScale;
+    for (std::int64_t n = 0; n < N; ++n) out[n + cp] = itsTime[n] * shift[n] * ifftScale;
   }
   return true;
 }

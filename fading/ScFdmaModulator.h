@@ -35,6 +35,7 @@ class ScFdmaModulator {
   std::uint32_t itsM = 0;
   Fft itsDft, itsIfft;
   std::vector<Complex> itsDmrs, itsShift, itsIn, itsOut, itsBins, itsTime;
+  std::vector<std::uint32_t> itsBin;  // the FFT bin of each allocated subcarrier
 };
 
 }  // namespace brannoc::fading

@@ -16,12 +16,17 @@ bool ScFdmaReceiver::configure(const UplinkGrid& grid, std::uint32_t numPrb, std
   itsAntennas = antennas;
   itsDmrs = dmrs;
   if (numPrb == 0 || numPrb > grid.numRb || dmrs.size() != itsM || antennas == 0) return false;
-  itsShift = halfSubcarrierShift(grid);
+  itsUnshift = halfSubcarrierShift(grid);
+  for (Complex& c : itsUnshift) c = std::conj(c);
   itsK.clear();
+  itsBin.clear();
   itsCorrection.clear();
   const double scale = 1.0 / std::sqrt(static_cast<double>(grid.fftSize));
   for (std::uint32_t i = 0; i < itsM; ++i) {
     itsK.push_back(allocatedSubcarrier(grid, i));
+    itsBin.push_back(
+        static_cast<std::uint32_t>(itsK.back() + static_cast<std::int32_t>(grid.fftSize)) %
+        grid.fftSize);
     itsCorrection.push_back(
         std::polar(scale, 2.0 * std::numbers::pi * itsK.back() * kPrecursorSamples / grid.fftSize));
   }
@@ -30,7 +35,7 @@ bool ScFdmaReceiver::configure(const UplinkGrid& grid, std::uint32_t numPrb, std
   itsZ.assign(itsM, {});
   itsLs.assign(2 * static_cast<std::size_t>(antennas) * itsM, {});
   itsSmooth.assign(itsM, {});
-  itsPrefix.assign(itsM + 1, {});
+  itsPrefix.assign(2 * static_cast<std::size_t>(antennas) * (itsM + 1), {});
   itsOut.assign(itsM, {});
   const std::size_t cells = static_cast<std::size_t>(antennas) * grid.cpLength.size() * itsM;
   itsY.assign(cells, {});
@@ -41,32 +46,33 @@ bool ScFdmaReceiver::configure(const UplinkGrid& grid, std::uint32_t numPrb, std
 void ScFdmaReceiver::demodulate(const std::vector<std::vector<Complex>>& rx) {
   const UplinkGrid& g = itsGrid;
   const std::uint32_t N = g.fftSize;
-  const std::size_t maxCp = itsShift.size() - N;
+  const std::size_t maxCp = itsUnshift.size() - N;
   for (std::uint32_t a = 0; a < itsAntennas; ++a) {
     for (std::size_t l = 0; l < g.cpLength.size(); ++l) {
       // Sample j of the window is n = j - A of the symbol's useful part.
       const Complex* in = rx[a].data() + g.symbolStart[l] + g.cpLength[l] - kPrecursorSamples;
-      for (std::uint32_t j = 0; j < N; ++j) {
-        itsTime[j] = in[j] * std::conj(itsShift[maxCp + j - kPrecursorSamples]);
-      }
+      const Complex* unshift = itsUnshift.data() + maxCp - kPrecursorSamples;
+      for (std::uint32_t j = 0; j < N; ++j) itsTime[j] = in[j] * unshift[j];
       itsFft.forward(itsTime.data(), itsBins.data());
       Complex* y = itsY.data() + (a * g.cpLength.size() + l) * itsM;
-      for (std::uint32_t i = 0; i < itsM; ++i) {
-        const auto bin = static_cast<std::uint32_t>(itsK[i] + static_cast<std::int32_t>(N)) % N;
-        y[i] = itsBins[bin] * itsCorrection[i];
-      }
+      for (std::uint32_t i = 0; i < itsM; ++i) y[i] = itsBins[itsBin[i]] * itsCorrection[i];
     }
   }
 }
 
-// The moving average of width 2w + 1 of ls (the window shifted inwards at the edges) into
-// out, from prefix sums.
-void ScFdmaReceiver::smooth(const Complex* ls, std::uint32_t w, Complex* out) const {
-  itsPrefix[0] = {};
-  for (std::uint32_t i = 0; i < itsM; ++i) itsPrefix[i + 1] = itsPrefix[i] + ls[i];
-  for (std::uint32_t i = 0; i < itsM; ++i) {
-    const std::uint32_t from = i < w ? 0 : std::min(i - w, itsM - 1 - 2 * w);
-    out[i] = (itsPrefix[from + 2 * w + 1] - itsPrefix[from]) / static_cast<double>(2 * w + 1);
+// The moving average of width 2w + 1 (the window shifted inwards at the edges) into out, from
+// the prefix sums of the values it averages (itsM + 1 of them).
+void ScFdmaReceiver::smooth(const Complex* prefix, std::uint32_t w, Complex* out) const {
+  const double width = 2 * w + 1;
+  // The window [from, from + 2w] starts at 0 for the first w outputs, at i - w in the middle
+  // and at M - 1 - 2w for the last w.
+  const std::uint32_t last = itsM - 1 - 2 * w;
+  for (std::uint32_t i = 0; i < w; ++i) out[i] = (prefix[2 * w + 1] - prefix[0]) / width;
+  for (std::uint32_t i = w; i < itsM - w; ++i) {
+    out[i] = (prefix[i + w + 1] - prefix[i - w]) / width;
+  }
+  for (std::uint32_t i = itsM - w; i < itsM; ++i) {
+    out[i] = (prefix[last + 2 * w + 1] - prefix[last]) / width;
   }
 }
 
@@ -90,9 +96,13 @@ double ScFdmaReceiver::estimate() {
   std::size_t count = 0;
   for (std::uint32_t a = 0; a < itsAntennas; ++a) {
     for (const std::uint32_t d : g.dmrsSymbol) {
-      Complex* ls = itsLs.data() + (2 * a + (d == g.dmrsSymbol[0] ? 0 : 1)) * M;
+      const std::size_t e = 2 * a + (d == g.dmrsSymbol[0] ? 0 : 1);
+      Complex* ls = itsLs.data() + e * M;
       const Complex* y = itsY.data() + at(a, d);
       for (std::uint32_t i = 0; i < M; ++i) ls[i] = y[i] * std::conj(itsDmrs[i]);
+      Complex* prefix = itsPrefix.data() + e * (M + 1);  // once, for every width below
+      prefix[0] = {};
+      for (std::uint32_t i = 0; i < M; ++i) prefix[i + 1] = prefix[i] + ls[i];
       for (std::uint32_t i = 1; i + 1 < M; ++i, ++count) {
         curvature += std::norm(ls[i - 1] - 2.0 * ls[i] + ls[i + 1]);
       }
@@ -106,7 +116,7 @@ double ScFdmaReceiver::estimate() {
     double residual = 0;
     for (std::size_t e = 0; e < estimates; ++e) {
       const Complex* ls = itsLs.data() + e * M;
-      smooth(ls, w, itsSmooth.data());
+      smooth(itsPrefix.data() + e * (M + 1), w, itsSmooth.data());
       for (std::uint32_t i = 0; i < M; ++i) residual += std::norm(ls[i] - itsSmooth[i]);
     }
     const double W = 2.0 * w + 1.0;
@@ -122,8 +132,8 @@ double ScFdmaReceiver::estimate() {
   for (std::uint32_t a = 0; a < itsAntennas; ++a) {
     Complex* h0 = itsH.data() + at(a, g.dmrsSymbol[0]);
     Complex* h1 = itsH.data() + at(a, g.dmrsSymbol[1]);
-    smooth(itsLs.data() + 2 * a * M, bestW, h0);
-    smooth(itsLs.data() + (2 * a + 1) * M, bestW, h1);
+    smooth(itsPrefix.data() + 2 * a * (M + 1), bestW, h0);
+    smooth(itsPrefix.data() + (2 * a + 1) * (M + 1), bestW, h1);
     double change = 0;
     for (std::uint32_t i = 0; i < M; ++i) change += std::norm(h1[i] - h0[i]);
     const double trueChange = std::max(0.0, change / M - 2.0 * estimateNoise);

@@ -39,17 +39,19 @@ class ScFdmaReceiver {
   void demodulate(const std::vector<std::vector<Complex>>& rx);
   void addNoise(double variance, std::uint64_t seed);
   double estimate();
-  void smooth(const Complex* ls, std::uint32_t w, Complex* out) const;
+  void smooth(const Complex* prefix, std::uint32_t w, Complex* out) const;
 
   UplinkGrid itsGrid;
   std::uint32_t itsM = 0, itsAntennas = 0;
   Fft itsFft, itsIdft;
-  std::vector<Complex> itsDmrs, itsShift, itsCorrection, itsTime, itsBins, itsZ, itsOut;
+  // itsUnshift: the conjugate of the half-subcarrier shift, which the receiver takes out.
+  std::vector<Complex> itsDmrs, itsUnshift, itsCorrection, itsTime, itsBins, itsZ, itsOut;
   std::vector<std::int32_t> itsK;
+  std::vector<std::uint32_t> itsBin;  // the FFT bin of each allocated subcarrier
   // [(a * symbols + l) * M + i]: received subcarriers and channel estimates.
   std::vector<Complex> itsY, itsH;
   std::vector<Complex> itsLs, itsSmooth;  // [(2 a + d) * M + i]: LS estimates on DMRS d
-  mutable std::vector<Complex> itsPrefix;
+  std::vector<Complex> itsPrefix;         // [(2 a + d) * (M + 1) + i]: their prefix sums
   std::vector<double> itsNoiseDraws;
 };
 

@@ -80,6 +80,10 @@ Symbol constellationPoint(Constellation constellation, std::uint32_t label) {
 
 std::vector<Symbol> modulate(std::span<const std::uint8_t> bits, Constellation constellation) {
   const std::size_t Qm = bitsPerSymbol(constellation);
+  Symbol points[64];  // the constellation once, then looked up by label
+  for (std::uint32_t label = 0; label < (1u << Qm); ++label) {
+    points[label] = constellationPoint(constellation, label);
+  }
   std::vector<Symbol> symbols;
   symbols.reserve((bits.size() + Qm - 1) / Qm);
   for (std::size_t first = 0; first < bits.size(); first += Qm) {
@@ -89,7 +93,7 @@ std::vector<Symbol> modulate(std::span<const std::uint8_t> bits, Constellation c
       const std::uint32_t bit = index >= bits.size() || bits[index] != 0 ? 1u : 0u;
       label = (label << 1) | bit;
     }
-    symbols.push_back(constellationPoint(constellation, label));
+    symbols.push_back(points[label]);
   }
   return symbols;
 }
@@ -98,31 +102,30 @@ std::vector<double> demapMaxLog(std::span<const Symbol> received, Constellation 
                                 double N0) {
   const std::uint32_t Qm = bitsPerSymbol(constellation);
   const std::uint32_t numPoints = 1u << Qm;
-  Symbol points[64];
+  const std::size_t count = received.size();
+  // Point by point over all the symbols at once (loops over plain arrays that run in vector
+  // registers): best[(2 n + b) * count + s] is the least distance from symbol s to a point
+  // whose bit n is b, the points taken in the order of their labels.
+  std::vector<double> best(2 * Qm * count, INFINITY), distance(count);
   for (std::uint32_t label = 0; label < numPoints; ++label) {
-    points[label] = constellationPoint(constellation, label);
-  }
-  std::vector<double> llrs;
-  llrs.reserve(received.size() * Qm);
-  for (const Symbol& r : received) {
-    double best[6][2];
-    for (std::uint32_t n = 0; n < Qm; ++n) {
-      best[n][0] = best[n][1] = INFINITY;
+    const Symbol point = constellationPoint(constellation, label);
+    for (std::size_t s = 0; s < count; ++s) {
+      const double dRe = received[s].re - point.re;
+      const double dIm = received[s].im - point.im;
+      distance[s] = dRe * dRe + dIm * dIm;
     }
-    for (std::uint32_t label = 0; label < numPoints; ++label) {
-      const double dRe = r.re - points[label].re;
-      const double dIm = r.im - points[label].im;
-      const double distance = dRe * dRe + dIm * dIm;
-      for (std::uint32_t n = 0; n < Qm; ++n) {
-        double& slot = best[n][(label >> (Qm - 1 - n)) & 1u];
-        if (distance < slot) {
-          slot = distance;
-        }
+    for (std::uint32_t n = 0; n < Qm; ++n) {
+      double* slot = best.data() + (2 * n + ((label >> (Qm - 1 - n)) & 1u)) * count;
+      for (std::size_t s = 0; s < count; ++s) {
+        slot[s] = distance[s] < slot[s] ? distance[s] : slot[s];  // a select, not a branch
       }
     }
-    for (std::uint32_t n = 0; n < Qm; ++n) {
-      llrs.push_back((best[n][0] - best[n][1]) / N0);
-    }
+  }
+  std::vector<double> llrs(count * Qm);
+  for (std::uint32_t n = 0; n < Qm; ++n) {
+    const double* zero = best.data() + 2 * n * count;
+    const double* one = zero + count;
+    for (std::size_t s = 0; s < count; ++s) llrs[s * Qm + n] = (zero[s] - one[s]) / N0;
   }
   return llrs;
 }

@@ -32,6 +32,39 @@ double powerOfTwo(int n) {
   return std::bit_cast<double>(static_cast<std::uint64_t>(n + 1023) << 52);
 }
 
+// ln(x * 2^extra) for a positive normal x. Branch-free, so that a loop over many values
+// runs in vector registers; every operation is the same on one value or many.
+inline double logOfNormal(double x, double extra) {
+  const std::uint64_t bits = std::bit_cast<std::uint64_t>(x);
+  // The binary exponent as a double, exactly: 2^52 + e built from the bits, minus 2^52.
+  const double biased =
+      std::bit_cast<double>((bits >> 52) | 0x4330000000000000ull) - 4503599627370496.0;
+  // Mantissa m in [1, 2), moved to [sqrt(1/2), sqrt(2)) so that |f| below stays small.
+  double m = std::bit_cast<double>((bits & 0x000FFFFFFFFFFFFFull) | 0x3FF0000000000000ull);
+  const bool high = m > 2.0 * kSqrtHalf;  // a select rather than a branch: half the values
+  m *= high ? 0.5 : 1.0;
+  const double exponent = biased - 1023.0 + extra + (high ? 1.0 : 0.0);
+  // ln(m) = 2 atanh(f) = 2 (f + f^3/3 + f^5/5 + ...), f = (m - 1) / (m + 1), |f| <= 0.172.
+  const double f = (m - 1.0) / (m + 1.0);
+  const double f2 = f * f;
+  // 1/k for k = 23, 21, ..., 1 (f2^11 < 1e-16: the terms beyond do not count), the same
+  // correctly rounded values a division gives, without the divisions.
+  // Written out rather than looped, so that a loop around this function has no inner loop.
+  double series = 1.0 / 23;
+  series = series * f2 + 1.0 / 21;
+  series = series * f2 + 1.0 / 19;
+  series = series * f2 + 1.0 / 17;
+  series = series * f2 + 1.0 / 15;
+  series = series * f2 + 1.0 / 13;
+  series = series * f2 + 1.0 / 11;
+  series = series * f2 + 1.0 / 9;
+  series = series * f2 + 1.0 / 7;
+  series = series * f2 + 1.0 / 5;
+  series = series * f2 + 1.0 / 3;
+  series = series * f2 + 1.0;
+  return exponent * kLn2Hi + (exponent * kLn2Lo + 2.0 * f * series);
+}
+
 }  // namespace
 
 double deterministicLog(double x) {
@@ -44,30 +77,10 @@ double deterministicLog(double x) {
   if (x == std::numeric_limits<double>::infinity()) {
     return x;
   }
-  int extra = 0;
   if (x < std::numeric_limits<double>::min()) {  // subnormal: scale into the normal range
-    x *= powerOfTwo(54);
-    extra = -54;
+    return logOfNormal(x * powerOfTwo(54), -54.0);
   }
-  const std::uint64_t bits = std::bit_cast<std::uint64_t>(x);
-  int exponent = static_cast<int>((bits >> 52) & 0x7FF) - 1023 + extra;
-  // Mantissa m in [1, 2), moved to [sqrt(1/2), sqrt(2)) so that |f| below stays small.
-  double m = std::bit_cast<double>((bits & 0x000FFFFFFFFFFFFFull) | 0x3FF0000000000000ull);
-  const bool high = m > 2.0 * kSqrtHalf;  // a select rather than a branch: half the values
-  m = high ? m * 0.5 : m;
-  exponent += high ? 1 : 0;
-  // ln(m) = 2 atanh(f) = 2 (f + f^3/3 + f^5/5 + ...), f = (m - 1) / (m + 1), |f| <= 0.172.
-  const double f = (m - 1.0) / (m + 1.0);
-  const double f2 = f * f;
-  // 1/k for k = 23, 21, ..., 1 (f2^11 < 1e-16: the terms beyond do not count), the same
-  // correctly rounded values a division gives, without the divisions.
-  static constexpr double kInverse[] = {1.0 / 23, 1.0 / 21, 1.0 / 19, 1.0 / 17, 1.0 / 15, 1.0 / 13,
-                                        1.0 / 11, 1.0 / 9,  1.0 / 7,  1.0 / 5,  1.0 / 3,  1.0};
-  double series = 0.0;
-  for (const double inverse : kInverse) {
-    series = series * f2 + inverse;
-  }
-  return exponent * kLn2Hi + (exponent * kLn2Lo + 2.0 * f * series);
+  return logOfNormal(x, 0.0);
 }
 
 double deterministicExp(double x) {
@@ -107,24 +120,36 @@ double Xoshiro256::nextUniform() {
 }
 
 void GaussianSource::fill(std::span<double> out) {
-  // Batches of pairs: first every batch's accepted points (the rejections' unpredictable
-  // branches), then their logarithms, which the processor overlaps.
-  constexpr std::size_t kBatch = 8;
-  double v1[kBatch], v2[kBatch], s[kBatch];
-  for (std::size_t first = 0; first + 1 < out.size(); first += 2 * kBatch) {
-    const std::size_t pairs = std::min(kBatch, (out.size() - first) / 2);
-    for (std::size_t p = 0; p < pairs; ++p) {
-      do {
-        v1[p] = 2.0 * itsGenerator.nextUniform() - 1.0;
-        v2[p] = 2.0 * itsGenerator.nextUniform() - 1.0;
-        s[p] = v1[p] * v1[p] + v2[p] * v2[p];
-      } while (s[p] >= 1.0 || s[p] == 0.0);
+  // Rounds of candidate points, never more than the pairs still wanted, so that the
+  // generator ends where nextPair would leave it: first their uniforms, then the accepted
+  // points gathered in order without a branch, then the factors of all of them at once
+  // (a loop the compiler runs in vector registers).
+  constexpr std::size_t kRound = 64;
+  double u[2 * kRound], v1[kRound], v2[kRound], s[kRound], factor[kRound];
+  std::size_t done = 0;
+  const std::size_t pairs = out.size() / 2;
+  while (done < pairs) {
+    const std::size_t candidates = std::min(kRound, pairs - done);
+    for (std::size_t i = 0; i < 2 * candidates; ++i) {
+      u[i] = 2.0 * itsGenerator.nextUniform() - 1.0;
     }
-    for (std::size_t p = 0; p < pairs; ++p) {
-      const double factor = std::sqrt(-2.0 * deterministicLog(s[p]) / s[p]);
-      out[first + 2 * p] = v1[p] * factor;
-      out[first + 2 * p + 1] = v2[p] * factor;
+    std::size_t accepted = 0;
+    for (std::size_t i = 0; i < candidates; ++i) {
+      const double a = u[2 * i], b = u[2 * i + 1], r = a * a + b * b;
+      v1[accepted] = a;
+      v2[accepted] = b;
+      s[accepted] = r;
+      accepted += (r < 1.0) & (r != 0.0);
     }
+    for (std::size_t p = 0; p < accepted; ++p) {
+      factor[p] = std::sqrt(-2.0 * logOfNormal(s[p], 0.0) / s[p]);
+    }
+    double* o = out.data() + 2 * done;
+    for (std::size_t p = 0; p < accepted; ++p) {
+      o[2 * p] = v1[p] * factor[p];
+      o[2 * p + 1] = v2[p] * factor[p];
+    }
+    done += accepted;
   }
 }
 

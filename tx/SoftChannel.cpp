@@ -20,22 +20,23 @@ bool usable(const ChannelSettings& settings) {
          std::isfinite(settings.llrScale) && settings.llrScale > 0.0;
 }
 
+// round(value), halves away from zero, saturated to -128..127; NaN (which cannot come from
+// finite inputs) gives 0. Saturation comes first (127 and -128 round to themselves), and
+// truncating value +- 0.5 is the floor of value + 0.5 above zero and the ceiling of
+// value - 0.5 below it. Only selects, no branches: the signs and saturations are as random
+// as the noise, and a loop of these runs in vector registers.
+inline std::int32_t quantized(double value) {
+  const double known = value == value ? value : 0.0;
+  const double low = known < kSoftMin ? kSoftMin : known;
+  const double clamped = low > kSoftMax ? kSoftMax : low;
+  return static_cast<std::int32_t>(clamped + (clamped < 0.0 ? -0.5 : 0.5));
+}
+
 }  // namespace
 
-std::int32_t quantizeLlr(double llr, double scale) {
-  const double value = llr * scale * kSoftOne;
-  if (!(value < kSoftMax)) {  // also catches NaN, which cannot come from finite inputs
-    return value != value ? 0 : kSoftMax;
-  }
-  if (value <= kSoftMin) {
-    return kSoftMin;
-  }
-  return static_cast<std::int32_t>(value < 0.0 ? std::ceil(value - 0.5) : std::floor(value + 0.5));
-}
+std::int32_t quantizeLlr(double llr, double scale) { return quantized(llr * scale * kSoftOne); }
 
-double noiseVarianceFromEsN0Db(double esN0Db) {
-  return deterministicExp(-esN0Db * kLn10 / 10.0);
-}
+double noiseVarianceFromEsN0Db(double esN0Db) { return deterministicExp(-esN0Db * kLn10 / 10.0); }
 
 bool makeSoftValues(std::span<const std::uint8_t> bits, Constellation constellation,
                     const ChannelSettings& settings, std::vector<std::int32_t>& soft) {
@@ -76,8 +77,12 @@ void appendDemappedSoftValues(std::span<const std::uint8_t> bits, std::span<cons
                               Constellation constellation, double N0, double llrScale,
                               std::vector<std::int32_t>& soft) {
   const std::vector<double> llrs = demapMaxLog(received, constellation, N0);
+  const std::size_t start = soft.size();
+  soft.resize(start + bits.size());
+  std::int32_t* out = soft.data() + start;
   for (std::size_t i = 0; i < bits.size(); ++i) {
-    soft.push_back(bits[i] == kPlaceholderBit ? 0 : quantizeLlr(llrs[i], llrScale));
+    const std::int32_t value = quantized(llrs[i] * llrScale * kSoftOne);
+    out[i] = bits[i] == kPlaceholderBit ? 0 : value;
   }
 }
 

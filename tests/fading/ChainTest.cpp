@@ -92,6 +92,40 @@ TEST(FadingFrontEnd, FlatChannelMatchesSymbolLevelAwgn) {
   }
 }
 
+// The chain's soft values are pinned bit for bit: its vectorised and reordered loops must
+// give exactly the sums, noise and roundings of the plain ones they replaced (the hashes
+// were made with those), whatever the channel, antennas, CSI and constellation.
+TEST(FadingFrontEnd, SoftValuesAreTheReferenceBits) {
+  const struct {
+    ChannelModel model;
+    std::uint32_t antennas;
+    bool perfect;
+    tx::Constellation constellation;
+    std::uint64_t hash;
+  } cases[] = {{ChannelModel::Epa5, 2, false, tx::Constellation::Qpsk, 0x544dbdd948cb5319ull},
+               {ChannelModel::Etu300, 1, true, tx::Constellation::Qam16, 0xdd422ba9d45bc0a8ull},
+               {ChannelModel::Eva70, 4, false, tx::Constellation::Qam64, 0x76b1b64ae9d72622ull}};
+  for (const auto& c : cases) {
+    FadingFrontEnd chain;
+    std::string error;
+    ASSERT_TRUE(
+        chain.configure({c.model, c.antennas, c.perfect, 0}, 6, tx::CyclicPrefix::Normal, error));
+    tx::Xoshiro256 random(3);
+    std::uint64_t hash = 0xCBF29CE484222325ull;
+    std::vector<std::int32_t> soft;
+    for (std::uint64_t subframe = 0; subframe < 4; ++subframe) {
+      std::vector<std::uint8_t> bits(12 * 6 * 12 * tx::bitsPerSymbol(c.constellation));
+      for (auto& bit : bits) bit = static_cast<std::uint8_t>(random.next() & 1);
+      ASSERT_TRUE(chain.softValues(bits, c.constellation, {6.0, 2, 1e-3 * subframe, 10 + subframe},
+                                   0.5, soft));
+      for (const std::int32_t v : soft) {
+        hash = (hash ^ static_cast<std::uint32_t>(v)) * 0x100000001B3ull;
+      }
+    }
+    EXPECT_EQ(hash, c.hash) << std::hex << hash << " for " << c.antennas << " antennas";
+  }
+}
+
 TEST(FadingFrontEnd, RefusesAllocationsNoCarrierHolds) {
   FadingFrontEnd chain;
   std::string error;

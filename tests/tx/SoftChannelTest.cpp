@@ -79,7 +79,8 @@ TEST(SoftChannel, QuantisationTo8Point5) {
     std::int32_t raw;
   } cases[] = {{-1.0, 1.0, -32},   {0.5 / 32, 1.0, 1},  {-0.5 / 32, 1.0, -1}, {0.49 / 32, 1.0, 0},
                {3.96875, 1.0, 127}, {4.0, 1.0, 127},    {-4.0, 1.0, -128},    {-1e9, 1.0, -128},
-               {1.0, 0.25, 8},      {2.5, 0.5, 40}};
+               {1.0, 0.25, 8},      {2.5, 0.5, 40},     {INFINITY, 1.0, 127}, {-INFINITY, 1.0, -128},
+               {NAN, 1.0, 0}};
   for (const auto& c : cases) {
     EXPECT_EQ(quantizeLlr(c.llr, c.scale), c.raw) << c.llr << " x " << c.scale;
   }
@@ -167,7 +168,7 @@ TEST(NoiseSource, SeededSamplesAreBitExactOnEveryBuildAndGaussian) {
 
 // The batched draws are the pairs one at a time, bit for bit, whatever the batch boundaries.
 TEST(NoiseSource, FillGivesTheSamePairsAsNextPair) {
-  for (const std::size_t size : {0u, 1u, 2u, 15u, 16u, 17u, 40u}) {
+  for (const std::size_t size : {0u, 1u, 2u, 15u, 16u, 17u, 40u, 127u, 128u, 129u, 4033u}) {
     GaussianSource one(11), batched(11);
     std::vector<double> out(size, -7.0);
     batched.fill(out);
