@@ -72,7 +72,15 @@ HWY_INLINE decltype(hn::Zero(D())) extrinsicAndStepMax(D d, const std::int16_t* 
                                                        decltype(hn::Zero(D())) q) {
   using V = decltype(hn::Zero(d));
   const std::size_t N = hn::Lanes(d);
-  const auto a = [&](int m) { return hn::Load(d, alpha + (m - 1) * N); };
+  // Each alpha is loaded into a register once and meets both its betas there before the
+  // next is loaded: the empty asm hides that the value is a copy of memory, which the
+  // compiler would otherwise read twice as an operand (loads are what a step here waits for
+  // most: in 32-bit code the betas, Lu and Lp are read from memory too).
+  const auto a = [&](int m) {
+    V v = hn::Load(d, alpha + (m - 1) * N);
+    asm("" : "+v"(v.raw));
+    return v;
+  };
   const auto beta = [&](int m) { return hn::Load(d, r + m * N); };
   const V both = hn::Add(u, q);
   V n0;
@@ -80,8 +88,9 @@ HWY_INLINE decltype(hn::Zero(D())) extrinsicAndStepMax(D d, const std::int16_t* 
   V zero0, one1;
   {
     const V r0 = beta(0), r1 = beta(1);
-    zero0 = hn::Max(r0, hn::Add(a(1), r1));
-    one1 = hn::Max(r1, hn::Add(a(1), r0));
+    const V a1 = a(1);
+    zero0 = hn::Max(r0, hn::Add(a1, r1));
+    one1 = hn::Max(r1, hn::Add(a1, r0));
     n0 = hn::Max(r0, hn::Add(r1, both));
     const V n4 = hn::Max(hn::Add(r0, both), r1);
     hn::Store(normalise ? hn::Zero(d) : n0, d, next);
@@ -90,8 +99,11 @@ HWY_INLINE decltype(hn::Zero(D())) extrinsicAndStepMax(D d, const std::int16_t* 
   const auto out = [&](int i, V n) { hn::Store(normalise ? hn::Sub(n, n0) : n, d, next + i * N); };
   {
     const V r6 = beta(6), r7 = beta(7);
-    zero0 = hn::Max(zero0, hn::Max(hn::Add(a(6), r7), hn::Add(a(7), r6)));
-    one1 = hn::Max(one1, hn::Max(hn::Add(a(6), r6), hn::Add(a(7), r7)));
+    const V a6 = a(6);
+    const V s67 = hn::Add(a6, r7), s66 = hn::Add(a6, r6);
+    const V a7 = a(7);
+    zero0 = hn::Max(zero0, hn::Max(s67, hn::Add(a7, r6)));
+    one1 = hn::Max(one1, hn::Max(s66, hn::Add(a7, r7)));
     out(3, hn::Max(hn::Add(r6, both), r7));
     out(7, hn::Max(r6, hn::Add(r7, both)));
   }
@@ -100,15 +112,21 @@ HWY_INLINE decltype(hn::Zero(D())) extrinsicAndStepMax(D d, const std::int16_t* 
   V one0, zero1;
   {
     const V r4 = beta(4), r5 = beta(5);
-    one0 = hn::Max(hn::Add(a(2), r4), hn::Add(a(3), r5));
-    zero1 = hn::Max(hn::Add(a(2), r5), hn::Add(a(3), r4));
+    const V a2 = a(2);
+    const V s24 = hn::Add(a2, r4), s25 = hn::Add(a2, r5);
+    const V a3 = a(3);
+    one0 = hn::Max(s24, hn::Add(a3, r5));
+    zero1 = hn::Max(s25, hn::Add(a3, r4));
     out(2, hn::Max(hn::Add(r4, u), hn::Add(r5, q)));
     out(6, hn::Max(hn::Add(r4, q), hn::Add(r5, u)));
   }
   {
     const V r2 = beta(2), r3 = beta(3);
-    one0 = hn::Max(one0, hn::Max(hn::Add(a(4), r3), hn::Add(a(5), r2)));
-    zero1 = hn::Max(zero1, hn::Max(hn::Add(a(4), r2), hn::Add(a(5), r3)));
+    const V a4 = a(4);
+    const V s43 = hn::Add(a4, r3), s42 = hn::Add(a4, r2);
+    const V a5 = a(5);
+    one0 = hn::Max(one0, hn::Max(s43, hn::Add(a5, r2)));
+    zero1 = hn::Max(zero1, hn::Max(s42, hn::Add(a5, r3)));
     out(1, hn::Max(hn::Add(r2, q), hn::Add(r3, u)));
     out(5, hn::Max(hn::Add(r2, u), hn::Add(r3, q)));
   }
