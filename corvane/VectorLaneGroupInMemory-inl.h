@@ -38,8 +38,13 @@ HWY_INLINE void stepInMemory(D d, const Combine& combine, const std::int16_t* fr
   using V = decltype(hn::Zero(d));
   const std::size_t N = hn::Lanes(d);
   const int first = relative ? 1 : 0;
+  // Each metric is loaded into a register once and meets both its branches there (see
+  // extrinsicAndStepMax: the empty asm keeps the compiler from reading it twice as an operand).
   const auto in = [&](int i) {
-    return relative && i == 0 ? hn::Zero(d) : hn::Load(d, from + (i - first) * N);
+    if (relative && i == 0) return hn::Zero(d);
+    V v = hn::Load(d, from + (i - first) * N);
+    asm("" : "+v"(v.raw));
+    return v;
   };
   if constexpr (!relative && !normalise) {
     stepMetrics(
