@@ -27,26 +27,25 @@ namespace hn = hwy::HWY_NAMESPACE;
 
 // One lane group of one half-iteration, lanes = segments: the forward recursion from the
 // alpha metrics in states[0..7] (one row of lanes per state) over `length` steps, storing
-// the alpha of every (2^strideShift)-th step, then the backward recursion from the
-// relabelled beta metrics in states[8..15] with the raw extrinsic value of every step (an
-// alpha not stored is made again from the last stored one). Leaves the reached alpha and
-// (relabelled) beta in states. A stride of 2 halves the store for long windows, which then
-// stays in the cache. The forward recursion also makes each step's Lu, systematic + the a
-// priori value of the other decoder's raw extrinsic value (the exchange of permuteSteps),
-// and stores it in lu; the backward recursion then overwrites those extrinsic values with
-// its own.
+// the alpha of every step, then the backward recursion from the relabelled beta metrics in
+// states[8..15] with the raw extrinsic value of every step. Leaves the reached alpha and
+// (relabelled) beta in states. (Storing every second alpha and making the others again in
+// the backward recursion keeps the store in the cache, but measured slower for every
+// window length: the extra steps cost more than the cache misses.) The forward recursion
+// also makes each step's Lu, systematic + the a priori value of the other decoder's raw
+// extrinsic value (the exchange of permuteSteps), and stores it in lu; the backward
+// recursion then overwrites those extrinsic values with its own.
 template <class D, class Combine>
 HWY_NOINLINE void decodeLaneGroup(D d, const Combine& combine, const StepSource exchange,
                                   const APriori aPriori,
                                   const std::int16_t* HWY_RESTRICT systematic,
                                   std::int16_t* HWY_RESTRICT lu,
                                   const std::int16_t* HWY_RESTRICT lp, std::size_t length,
-                                  int strideShift, std::int16_t* HWY_RESTRICT alphaStore,
+                                  std::int16_t* HWY_RESTRICT alphaStore,
                                   std::int16_t* HWY_RESTRICT states,
                                   std::int16_t* HWY_RESTRICT extrinsic) {
   using V = decltype(hn::Zero(d));
   const std::size_t N = hn::Lanes(d);
-  const std::size_t strideMask = (std::size_t{1} << strideShift) - 1;
   const V zero = hn::Zero(d);
   V a[kStates], r[kStates];
   forStates1To7([&](int m) { a[m] = hn::Load(d, states + m * N); });
@@ -60,10 +59,8 @@ HWY_NOINLINE void decodeLaneGroup(D d, const Combine& combine, const StepSource 
   V g = luOf(0);
   for (std::size_t k = 0; k < length; ++k) {
     prefetchStep(d, exchange, k + kPrefetchDistance, length);
-    if ((k & strideMask) == 0) {
-      std::int16_t* store = alphaStore + (k >> strideShift) * 7 * N;
-      forStates1To7([&](int m) { hn::Store(a[m], d, store + (m - 1) * N); });
-    }
+    std::int16_t* store = alphaStore + k * 7 * N;
+    forStates1To7([&](int m) { hn::Store(a[m], d, store + (m - 1) * N); });
     const V next = k + 1 < length ? luOf(k + 1) : g;
     trellisStep(combine, a, zero, g, hn::Load(d, lp + k * N));
     g = next;
@@ -71,18 +68,8 @@ HWY_NOINLINE void decodeLaneGroup(D d, const Combine& combine, const StepSource 
   forStates1To7([&](int m) { hn::Store(a[m], d, states + m * N); });
   forStates1To7([&](int m) { r[m] = hn::Load(d, states + (8 + m) * N); });
   r[0] = zero;
-  HWY_ALIGN std::int16_t made[7 * 32];  // an alpha not stored, made again
   for (std::size_t k = length; k-- > 0;) {
-    const std::size_t stored = k & ~strideMask;
-    const std::int16_t* alpha = alphaStore + (stored >> strideShift) * 7 * N;
-    if (stored != k) {
-      forStates1To7([&](int m) { a[m] = hn::Load(d, alpha + (m - 1) * N); });
-      for (std::size_t t = stored; t < k; ++t) {
-        trellisStep(combine, a, zero, hn::Load(d, lu + t * N), hn::Load(d, lp + t * N));
-      }
-      forStates1To7([&](int m) { hn::Store(a[m], d, made + (m - 1) * N); });
-      alpha = made;
-    }
+    const std::int16_t* alpha = alphaStore + k * 7 * N;
     const V g = hn::Load(d, lu + k * N);
     const V p = hn::Load(d, lp + k * N);
     const auto alphaOf = [&](int m) { return hn::Load(d, alpha + (m - 1) * N); };
@@ -210,10 +197,6 @@ void decodeGroupWith(D d, DPaired dPaired, VectorWorkspace& work, const CodeBloc
   // The paired recursions store both metrics of every step: only while that fits 1 MiB.
   const bool paired = laneGroups == 1 && hn::Lanes(dPaired) == 2 * N &&
                       7 * 2 * N * L * sizeof(std::int16_t) <= (std::size_t{1} << 20);
-  // Every second alpha stored when all would take more than 1 MiB, or 512 KiB in a
-  // 32-lane group, whose steps cost less against their memory traffic (as measured).
-  const std::size_t storeLimit = std::size_t{1} << (N >= 32 ? 19 : 20);
-  [[maybe_unused]] const int strideShift = 7 * N * L * sizeof(std::int16_t) > storeLimit ? 1 : 0;
   if (work.tablesK != K) buildStepTables(work, *blocks[0]->row);
 
   std::int16_t* sys[2] = {work.systematic[0].get(), work.systematic[1].get()};
@@ -252,7 +235,7 @@ void decodeGroupWith(D d, DPaired dPaired, VectorWorkspace& work, const CodeBloc
                                 extrinsic + first);
 #else
         decodeLaneGroup(d, combine, exchange, aPriori, sys[decoder] + first, lu + first,
-                        par[decoder] + first, L, strideShift, work.alpha.get(), states,
+                        par[decoder] + first, L, work.alpha.get(), states,
                         extrinsic + first);
 #endif
       }

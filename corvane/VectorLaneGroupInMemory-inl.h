@@ -138,8 +138,8 @@ HWY_INLINE decltype(hn::Zero(D())) extrinsicAndStepMax(D d, const std::int16_t* 
   return hn::Sub(hn::Max(one0, oneSide), hn::Max(zero0, hn::Add(zero1, q)));
 }
 
-// As decodeLaneGroup (same arguments but the stride: the alpha of every step is stored, the
-// rows of the recursion are written anyway; same results).
+// As decodeLaneGroup (same arguments, same results): the rows the recursion writes are the
+// stored alphas.
 template <class D, class Combine>
 HWY_NOINLINE void decodeLaneGroupInMemory(
     D d, const Combine& combine, const StepSource exchange, const APriori aPriori,
