@@ -89,7 +89,8 @@ HWY_NOINLINE void decodeLaneGroup(D d, const Combine& combine, const StepSource 
 // one.
 //
 // Into the lanes of S segments of L steps, lane groups N wide: d0, d1, d2 of every block,
-// saturated to -128..127, into arrays[0..2].
+// saturated to -128..127, into arrays[0..2]; every lane is written, zeros in the lanes
+// without a segment.
 inline void softValuesIntoLanes(const VectorWorkspace& work, const CodeBlock* const* blocks,
                                 std::size_t S, std::size_t N, std::size_t L,
                                 std::int16_t* const (&arrays)[3]) {
@@ -97,8 +98,9 @@ inline void softValuesIntoLanes(const VectorWorkspace& work, const CodeBlock* co
   const hn::CappedTag<std::int16_t, 8> d8;
   using V8 = decltype(hn::Zero(d8));
   const std::size_t fullRows = L - L % 8;
-  for (std::size_t first = 0; first < S; first += 8) {
-    const std::size_t lanes = std::min<std::size_t>(8, S - first);
+  const std::size_t allLanes = (S + N - 1) / N * N;
+  for (std::size_t first = 0; first < allLanes; first += 8) {
+    const std::size_t lanes = first < S ? std::min<std::size_t>(8, S - first) : 0;
     for (int stream = 0; stream < 3; ++stream) {
       const std::int32_t* source[8];
       for (std::size_t s = 0; s < 8; ++s) {
@@ -114,7 +116,7 @@ inline void softValuesIntoLanes(const VectorWorkspace& work, const CodeBlock* co
         forEight([&](int t) { hn::StoreU(r[t], d8, out + (k + t) * N); });
       }
       for (std::size_t k = fullRows; k < L; ++k) {
-        for (std::size_t s = 0; s < lanes; ++s) out[k * N + s] = softValue(source[s][k]);
+        for (std::size_t s = 0; s < 8; ++s) out[k * N + s] = softValue(source[s][k]);
       }
     }
   }
@@ -208,11 +210,6 @@ void decodeGroupWith(D d, DPaired dPaired, VectorWorkspace& work, const CodeBloc
   // decodeLaneGroup), the paired ones in a pass of their own (permuteSteps). The first a
   // priori values come from zero extrinsic values.
   if (!paired) std::fill_n(extrinsic, positions, std::int16_t{0});
-  if (S % N != 0) {
-    std::fill_n(sys[0], positions, std::int16_t{0});
-    std::fill_n(par[0], positions, std::int16_t{0});
-    std::fill_n(par[1], positions, std::int16_t{0});
-  }
   softValuesIntoLanes(work, blocks, S, N, L, {sys[0], par[0], par[1]});
   permuteSteps(d, Unchanged(), work, 1, laneGroups, L, sys[0], sys[1]);
   const GroupBoundaries ends = startBoundaries(work, blocks, count);
