@@ -115,6 +115,13 @@ bool VectorDecoder::init(const DecoderConfig& config, const CorrectionTable& cor
           static_cast<std::uint8_t>(f(15 * c + std::min(x, 15)) - f(15 * c + 15));
     }
   }
+  work.wordChunks = work.chunkCount == 0 ? 0 : (size - 1 + 62) / 63;
+  for (int c = 0; c < work.wordChunks; ++c) {
+    for (int x = 0; x < 64; ++x) {
+      work.wordTable[64 * c + x] =
+          static_cast<std::int16_t>(f(63 * c + std::min(x, 63)) - f(63 * c + 63));
+    }
+  }
   for (int v = 1; v <= work.thresholdCount; ++v) {
     int d = 0;
     while (correction[d] >= v) ++d;

@@ -117,6 +117,10 @@ struct VectorWorkspace {
   // tables of at most 256 entries; chunkCount 0 otherwise.
   std::uint8_t chunkTable[17 * 16] = {};
   int chunkCount = 0;
+  // On AVX-512 the same correction in 16-bit tables of 63 entries each (64 values), looked
+  // up two 32-lane registers at a time (see LogMapCombine); 0 where chunkCount is.
+  std::int16_t wordTable[5 * 64] = {};
+  int wordChunks = 0;
   std::size_t positions = 0;                 // capacity of the per-position arrays
   AlignedArray<std::int16_t> systematic[2];  // per decoder: natural, interleaved order
   AlignedArray<std::int16_t> parity[2];

@@ -45,6 +45,28 @@ struct MaxCombine {
 // the difference instead (the table falls monotonically, so this is its entry).
 struct LogMapCombine {
   const VectorWorkspace* work;
+#if HWY_TARGET <= HWY_AVX3
+  // AVX-512: the correction of 32 16-bit differences through 16-bit tables of 63 entries
+  // each, looked up in two registers at once (VPERMT2W), in chunks that telescope like the
+  // byte tables': chunk c adds f(63c + min(x, 63)) - f(63c + 63), x = (d - 63c) floored at
+  // 0.
+  HWY_INLINE hn::Vec512<std::int16_t> wordCorrection(hn::Vec512<std::int16_t> difference) const {
+    const hn::Full512<std::int16_t> d;
+    const hn::RebindToUnsigned<decltype(d)> du;
+    constexpr std::uint16_t kSpan = 63;
+    const auto x = hn::BitCast(du, difference);
+    auto correction = hn::Zero(d);
+    for (int c = 0; c < work->wordChunks; ++c) {
+      const auto from = c == 0 ? x : hn::SaturatedSub(x, hn::Set(du, kSpan * c));
+      const auto index = hn::BitCast(d, hn::Min(from, hn::Set(du, kSpan)));
+      const auto low = hn::LoadU(d, work->wordTable + 64 * c);
+      const auto high = hn::LoadU(d, work->wordTable + 64 * c + 32);
+      correction = hn::Add(correction, decltype(correction){_mm512_permutex2var_epi16(
+                                           low.raw, index.raw, high.raw)});
+    }
+    return correction;
+  }
+#endif
   template <class V>
   HWY_INLINE V thresholdsAbove(V difference) const {
     const hn::DFromV<V> d;
@@ -67,6 +89,19 @@ struct LogMapCombine {
       out1 = hn::Add(larger1, thresholdsAbove(difference1));
       return;
     }
+#if HWY_TARGET <= HWY_AVX3
+    if constexpr (hn::MaxLanes(d) == 32) {
+      out0 = hn::Add(larger0, wordCorrection(difference0));
+      out1 = hn::Add(larger1, wordCorrection(difference1));
+      return;
+    } else if constexpr (hn::MaxLanes(d) == 16) {  // both pairs in one register
+      const hn::Twice<decltype(d)> d2;
+      const auto correction = wordCorrection(hn::Combine(d2, difference1, difference0));
+      out0 = hn::Add(larger0, hn::LowerHalf(d, correction));
+      out1 = hn::Add(larger1, hn::UpperHalf(d, correction));
+      return;
+    }
+#endif
     const hn::Repartition<std::uint8_t, decltype(d)> bytes;
     const hn::Rebind<std::uint8_t, decltype(d)> halfBytes;
     const auto packed = hn::Combine(bytes, hn::DemoteTo(halfBytes, difference1),
