@@ -49,11 +49,13 @@ void decodeGroup(VectorWorkspace& work, const CodeBlock* const* blocks, std::siz
 // number of windows: states across the lanes for one or two, else lane groups of the
 // narrowest width that holds them.
 void decodeGroup(VectorWorkspace& work, const CodeBlock* const* blocks, std::size_t count) {
+#if HWY_TARGET > HWY_AVX3
   if (work.algorithm == Algorithm::LogMap && count * work.processingUnits == 1) {
-    // One log-MAP window fills too few lanes to pay for the vector table look-ups.
+    // One log-MAP window fills too few lanes to pay for the byte-table look-ups.
     work.oneLane.decode(*blocks[0]);
     return;
   }
+#endif
   const std::size_t maxLanes = hn::Lanes(hn::ScalableTag<std::int16_t>());
   const std::size_t segments = count * work.processingUnits;
   // Blocks beyond the last full lane group that fill at most half of one are a group of

@@ -53,9 +53,9 @@
 //
 // The vector code is compiled for every x86 instruction set Highway knows (SSSE3, SSE4, AVX2,
 // AVX-512) and the best the processor runs is chosen at the first call; on a processor
-// without SSSE3, Highway's one-lane fallback decodes with the scalar decoder, which also
-// takes a log-MAP block of one window (too few lanes to pay for the vector table look-ups). A build
-// without Highway (CORVANE_SIMD off or Highway missing) has no vectorised
+// without SSSE3, Highway's one-lane fallback decodes with the scalar decoder, which below
+// AVX-512 also takes a log-MAP block of one window (too few lanes to pay for the byte-table
+// look-ups). A build without Highway (CORVANE_SIMD off or Highway missing) has no vectorised
 // decoder: vectorDecoderAvailable() is false and init() refuses.
 #ifndef CORVANE_VECTORDECODER_H
 #define CORVANE_VECTORDECODER_H

@@ -59,9 +59,9 @@ TEST(VectorDecoder, EveryTargetDecidesAsTheScalarDecoder) {
   std::size_t targetsRun = 0;
   for (std::uint32_t config = 0; config < 12; ++config) {
     vexlon_ip_corvane_generics generics = Model::generics(1u << (config % 4), config / 4);
-    // 4..64; log-MAP takes one correction table of each kind: one chunk (8), several (32,
-    // 48: up to 4 byte and word chunks), thresholds (64).
-    constexpr std::uint32_t kLogMapSteps[4] = {8, 32, 48, 64};
+    // 4..64; log-MAP takes one correction table of each kind: several chunks (32, 48: up to
+    // 4 word chunks), thresholds (64), one chunk (8).
+    constexpr std::uint32_t kLogMapSteps[4] = {32, 48, 64, 8};
     generics.steps_per_unit = config / 4 == 2 ? kLogMapSteps[config % 4] : 4u << (rng.next() % 5);
     generics.max_code_blocks = 32;
     std::vector<Frame> frames = framesFor(rng, sizes[config], config % 4 < 2);  // P 1 or 2
