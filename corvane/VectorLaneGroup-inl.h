@@ -36,14 +36,11 @@ namespace hn = hwy::HWY_NAMESPACE;
 // extrinsic value (the exchange of permuteSteps), and stores it in lu; the backward
 // recursion then overwrites those extrinsic values with its own.
 template <class D, class Combine>
-HWY_NOINLINE void decodeLaneGroup(D d, const Combine& combine, const StepSource exchange,
-                                  const APriori aPriori,
-                                  const std::int16_t* HWY_RESTRICT systematic,
-                                  std::int16_t* HWY_RESTRICT lu,
-                                  const std::int16_t* HWY_RESTRICT lp, std::size_t length,
-                                  std::int16_t* HWY_RESTRICT alphaStore,
-                                  std::int16_t* HWY_RESTRICT states,
-                                  std::int16_t* HWY_RESTRICT extrinsic) {
+HWY_NOINLINE void decodeLaneGroup(
+    D d, const Combine& combine, const StepSource exchange, const APriori aPriori,
+    const std::int16_t* HWY_RESTRICT systematic, std::int16_t* HWY_RESTRICT lu,
+    const std::int16_t* HWY_RESTRICT lp, std::size_t length, std::int16_t* HWY_RESTRICT alphaStore,
+    std::int16_t* HWY_RESTRICT states, std::int16_t* HWY_RESTRICT extrinsic) {
   using V = decltype(hn::Zero(d));
   const std::size_t N = hn::Lanes(d);
   const V zero = hn::Zero(d);
@@ -232,8 +229,7 @@ void decodeGroupWith(D d, DPaired dPaired, VectorWorkspace& work, const CodeBloc
                                 extrinsic + first);
 #else
         decodeLaneGroup(d, combine, exchange, aPriori, sys[decoder] + first, lu + first,
-                        par[decoder] + first, L, work.alpha.get(), states,
-                        extrinsic + first);
+                        par[decoder] + first, L, work.alpha.get(), states, extrinsic + first);
 #endif
       }
       reachedLaneStates(ends, decoder, group, N, states);

@@ -61,8 +61,9 @@ struct LogMapCombine {
       const auto index = hn::BitCast(d, hn::Min(from, hn::Set(du, kSpan)));
       const auto low = hn::LoadU(d, work->wordTable + 64 * c);
       const auto high = hn::LoadU(d, work->wordTable + 64 * c + 32);
-      correction = hn::Add(correction, decltype(correction){_mm512_permutex2var_epi16(
-                                           low.raw, index.raw, high.raw)});
+      correction =
+          hn::Add(correction,
+                  decltype(correction){_mm512_permutex2var_epi16(low.raw, index.raw, high.raw)});
     }
     return correction;
   }

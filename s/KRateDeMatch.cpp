@@ -83,7 +83,7 @@ std::unique_ptr<KRateDeMatch> KRateDeMatch::create(const std::string& properties
 KRateDeMatch::KRateDeMatch()
     : itsParamsSet(false),
       itsRMParams(),
-      itsChaseFormat(0.0, 3, 5, false),
+      itsChaseFormat(0.0, kChaseIntBits, kChaseFracBits, false),
       itsHarqFormat(0.0, 3, 5, false) {}
 
 KRateDeMatch::~KRateDeMatch() = default;
@@ -206,6 +206,10 @@ const KRateDeMatch::DematchMap* KRateDeMatch::dematchMap(std::uint32_t r) {
   if (map.position.empty()) {
     return nullptr;
   }
+  map.flatTarget.reserve(map.target.size());
+  for (const std::uint32_t target : map.target) {
+    map.flatTarget.push_back((target >> kStreamShift) * g.D + (target & kIndexMask));
+  }
   if (itsMaps.size() == 4) {
     itsMaps.erase(itsMaps.begin());
   }
@@ -255,8 +259,17 @@ bool KRateDeMatch::dematchInto(std::span<const std::int32_t> in, const StreamPoi
     }
     return true;
   }
-  // Positions the transmission never reached stay 0 (an erasure), or the HARQ soft value.
-  if (!combine && (!once || in.size() < count)) {
+  // The walk starts at the first real position at or after k0 and wraps around the buffer.
+  const bool minus = r < itsRMParams.seg.Cminus;
+  const std::uint32_t k0 = (minus ? itsRMParams.k0_0 : itsRMParams.k0_1) % map->Ncb;
+  const auto start = static_cast<std::size_t>(
+      std::lower_bound(map->position.begin(), map->position.end(), k0) - map->position.begin());
+  if (!combine && once) {
+    dematchStaged(in, *map, start, streams, range);
+    return true;
+  }
+  // Repetitions add up from 0; a retransmission combines with the HARQ soft values there.
+  if (!combine) {
     for (std::int32_t* stream : streams) {
       std::fill_n(stream, map->D, 0);
     }
@@ -268,17 +281,56 @@ bool KRateDeMatch::dematchInto(std::span<const std::int32_t> in, const StreamPoi
                 ? saturatingAdd(chaseMin, value, itsHarqFormat.getMinQ(), itsHarqFormat.getMaxQ())
                 : chaseMin;
   }
-  // The walk starts at the first real position at or after k0 and wraps around the buffer.
-  const bool minus = r < itsRMParams.seg.Cminus;
-  const std::uint32_t k0 = (minus ? itsRMParams.k0_0 : itsRMParams.k0_1) % map->Ncb;
-  const auto start = static_cast<std::size_t>(
-      std::lower_bound(map->position.begin(), map->position.end(), k0) - map->position.begin());
-  scatterSoftValues(in, *map, start, streams, combine, range);
+  scatterSoftValues(in, *map, start, streams, range);
   return true;
 }
 
+void KRateDeMatch::dematchStaged(std::span<const std::int32_t> in, const DematchMap& map,
+                                 std::size_t n, const StreamPointers& streams, SoftRange& range) {
+  const std::size_t D = map.D;
+  const std::size_t E = in.size();
+  const std::size_t count = map.position.size();
+  static_assert(kChaseIntBits + kChaseFracBits <= 16,
+                "saturated soft values are staged in 16 bits");
+  const auto low = static_cast<std::int32_t>(itsChaseFormat.getMinQ());
+  const auto high = static_cast<std::int32_t>(itsChaseFormat.getMaxQ());
+  // The extremes and the saturated values first, in a loop the compiler vectorizes; the
+  // scatter then only moves values.
+  itsStaged.resize(3 * D + E);
+  std::int16_t* saturated = itsStaged.data() + 3 * D;
+  std::int32_t seenLow = range.low;
+  std::int32_t seenHigh = range.high;
+  for (std::size_t m = 0; m < E; ++m) {
+    const std::int32_t value = in[m];
+    seenLow = std::min(seenLow, value);
+    seenHigh = std::max(seenHigh, value);
+    saturated[m] = static_cast<std::int16_t>(std::clamp(value, low, high));
+  }
+  range = {seenLow, seenHigh};
+  std::int16_t* staged = itsStaged.data();
+  std::fill_n(staged, 3 * D, std::int16_t{0});  // positions never reached stay 0
+  for (const std::uint32_t target : map.fillers) {
+    staged[(target >> kStreamShift) * D + (target & kIndexMask)] = static_cast<std::int16_t>(low);
+  }
+  for (std::size_t m = 0; m < E;) {
+    if (n == count) {
+      n = 0;
+    }
+    const std::size_t run = std::min(E - m, count - n);
+    const std::uint32_t* targets = map.flatTarget.data() + n;
+    for (std::size_t i = 0; i < run; ++i) {
+      staged[targets[i]] = saturated[m + i];
+    }
+    m += run;
+    n += run;
+  }
+  for (std::size_t s = 0; s < 3; ++s) {
+    std::copy_n(staged + s * D, D, streams[s]);
+  }
+}
+
 void KRateDeMatch::scatterSoftValues(std::span<const std::int32_t> in, const DematchMap& map,
-                                     std::size_t n, const StreamPointers& streams, bool combine,
+                                     std::size_t n, const StreamPointers& streams,
                                      SoftRange& range) const {
   const std::size_t count = map.position.size();
   const bool once = in.size() <= count;
@@ -314,9 +366,10 @@ void KRateDeMatch::scatterSoftValues(std::span<const std::int32_t> in, const Dem
     });
     return;
   }
-  // In 32-bit arithmetic where the formats' bounds fit it (no 64-bit compares in the loop of
-  // the 32-bit build); bounds within 2^30 also keep the sum of two saturated values inside
-  // 32 bits.
+  // Met once: chase combining with the HARQ soft values (a first transmission goes through
+  // dematchStaged). In 32-bit arithmetic where the formats' bounds fit it (no 64-bit compares
+  // in the loop of the 32-bit build); bounds within 2^30 also keep the sum of two saturated
+  // values inside 32 bits.
   const auto narrow = [](std::int64_t bound) {
     return static_cast<std::int32_t>(std::clamp<std::int64_t>(bound, -(1 << 30), 1 << 30));
   };
@@ -325,14 +378,7 @@ void KRateDeMatch::scatterSoftValues(std::span<const std::int32_t> in, const Dem
                     narrow(itsHarqFormat.getMaxQ()) == itsHarqFormat.getMaxQ();
   const std::int32_t low = narrow(minQ);
   const std::int32_t high = narrow(maxQ);
-  if (!combine && fits) {
-    // Onto its 0: the sum is the soft value saturated.
-    scatter([&](std::int32_t value, std::int32_t) { return std::clamp(value, low, high); });
-  } else if (!combine) {
-    scatter([&](std::int32_t value, std::int32_t) {
-      return static_cast<std::int32_t>(std::clamp<std::int64_t>(value, minQ, maxQ));
-    });
-  } else if (fits) {
+  if (fits) {
     const std::int32_t harqLow = narrow(itsHarqFormat.getMinQ());
     const std::int32_t harqHigh = narrow(itsHarqFormat.getMaxQ());
     scatter([&](std::int32_t value, std::int32_t acc) {

@@ -155,6 +155,7 @@ class KRateDeMatch {
     std::vector<std::uint32_t> position;
     std::vector<std::uint32_t> target;
     std::vector<std::uint32_t> fillers;
+    std::vector<std::uint32_t> flatTarget;  // target as stream * D + index
   };
   static constexpr std::uint32_t kStreamShift = 30;
   static constexpr std::uint32_t kIndexMask = (1U << kStreamShift) - 1;
@@ -164,10 +165,16 @@ class KRateDeMatch {
 
   // Accumulation onto P = Qm or 3 * Qm positions, shared by the RI and ACK fields.
   // The E_r soft values of in onto the streams through map, the walk starting at its n-th
-  // real position: saturated onto 0, added to the repetitions met before, or (combine) chase
-  // combined with the HARQ soft values there.
+  // real position: added to the repetitions met before where they go round the buffer, else
+  // chase combined with the HARQ soft values there.
   void scatterSoftValues(std::span<const std::int32_t> in, const DematchMap& map, std::size_t n,
-                         const StreamPointers& streams, bool combine, SoftRange& range) const;
+                         const StreamPointers& streams, SoftRange& range) const;
+  // A first transmission whose soft values meet each position once at most: saturated in a
+  // vectorized pass, moved into 16-bit streams laid end to end (half the bytes the scattered
+  // writes touch), then widened into streams in order. Unreached positions are 0, fillers
+  // the chase format's minimum.
+  void dematchStaged(std::span<const std::int32_t> in, const DematchMap& map, std::size_t n,
+                     const StreamPointers& streams, SoftRange& range);
   // harq[i] = sat(dematched[i] + harq[i]) in the HARQ format.
   void combineHarq(const std::int32_t* dematched, std::int32_t* harq, std::size_t count) const;
 
@@ -176,11 +183,15 @@ class KRateDeMatch {
 
   bool itsParamsSet;
   rateMatchParams itsRMParams;
-  KQuantized itsChaseFormat;        // saturation of repeated soft values in one transmission
+  // Saturation of repeated soft values in one transmission: 8:5.
+  static constexpr std::uint32_t kChaseIntBits = 3;
+  static constexpr std::uint32_t kChaseFracBits = 5;
+  KQuantized itsChaseFormat;
   KQuantized itsHarqFormat;         // saturation of the HARQ soft buffer
   std::vector<DematchMap> itsMaps;  // the maps of the geometries met lately
   bool itsReferencePath = false;
-  Streams itsRepeated = Streams(3);  // a block's dematched repetitions before combining
+  Streams itsRepeated = Streams(3);     // a block's dematched repetitions before combining
+  std::vector<std::int16_t> itsStaged;  // see dematchStaged
 };
 
 }  // namespace brannoc
