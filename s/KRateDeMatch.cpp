@@ -70,6 +70,27 @@ bool placeSoftValue(std::vector<std::int32_t>& out, std::int32_t position, std::
   return true;
 }
 
+// The extremes of the n values at in (onto range) and the values saturated into [low, high]
+// at out: a loop the compiler vectorizes. On x86 it is built for SSE4.1 as well, whose
+// 32-bit minimum and maximum the baseline lacks (emulated, they cost the 32-bit build more
+// than a scalar loop); the loader picks the variant the processor runs.
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+__attribute__((target_clones("sse4.1", "default")))
+#endif
+KRateDeMatch::SoftRange
+saturateTo16(const std::int32_t* in, std::size_t n, std::int32_t low, std::int32_t high,
+             std::int16_t* out, KRateDeMatch::SoftRange range) {
+  std::int32_t seenLow = range.low;
+  std::int32_t seenHigh = range.high;
+  for (std::size_t m = 0; m < n; ++m) {
+    const std::int32_t value = in[m];
+    seenLow = std::min(seenLow, value);
+    seenHigh = std::max(seenHigh, value);
+    out[m] = static_cast<std::int16_t>(std::clamp(value, low, high));
+  }
+  return {seenLow, seenHigh};
+}
+
 }  // namespace
 
 std::unique_ptr<KRateDeMatch> KRateDeMatch::create(const std::string& properties) {
@@ -294,19 +315,10 @@ void KRateDeMatch::dematchStaged(std::span<const std::int32_t> in, const Dematch
                 "saturated soft values are staged in 16 bits");
   const auto low = static_cast<std::int32_t>(itsChaseFormat.getMinQ());
   const auto high = static_cast<std::int32_t>(itsChaseFormat.getMaxQ());
-  // The extremes and the saturated values first, in a loop the compiler vectorizes; the
-  // scatter then only moves values.
+  // The extremes and the saturated values first; the scatter then only moves values.
   itsStaged.resize(3 * D + E);
   std::int16_t* saturated = itsStaged.data() + 3 * D;
-  std::int32_t seenLow = range.low;
-  std::int32_t seenHigh = range.high;
-  for (std::size_t m = 0; m < E; ++m) {
-    const std::int32_t value = in[m];
-    seenLow = std::min(seenLow, value);
-    seenHigh = std::max(seenHigh, value);
-    saturated[m] = static_cast<std::int16_t>(std::clamp(value, low, high));
-  }
-  range = {seenLow, seenHigh};
+  range = saturateTo16(in.data(), E, low, high, saturated, range);
   std::int16_t* staged = itsStaged.data();
   std::fill_n(staged, 3 * D, std::int16_t{0});  // positions never reached stay 0
   for (const std::uint32_t target : map.fillers) {
