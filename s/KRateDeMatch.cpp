@@ -70,6 +70,22 @@ bool placeSoftValue(std::vector<std::int32_t>& out, std::int32_t position, std::
   return true;
 }
 
+// The walk of E soft values over a circular buffer of count real positions from position n:
+// visit(m, n, run) for each stretch of run values from value m at position n, up to the end
+// of the buffer and on from its start.
+template <typename Visit>
+void walkCircularBuffer(std::size_t E, std::size_t count, std::size_t n, const Visit& visit) {
+  for (std::size_t m = 0; m < E;) {
+    if (n == count) {
+      n = 0;
+    }
+    const std::size_t run = std::min(E - m, count - n);
+    visit(m, n, run);
+    m += run;
+    n += run;
+  }
+}
+
 // The extremes of the n values at in (onto range) and the values saturated into [low, high]
 // at out: a loop the compiler vectorizes. On x86 it is built for SSE4.1 as well, whose
 // 32-bit minimum and maximum the baseline lacks (emulated, they cost the 32-bit build more
@@ -229,7 +245,7 @@ const KRateDeMatch::DematchMap* KRateDeMatch::dematchMap(std::uint32_t r) {
   }
   map.flatTarget.reserve(map.target.size());
   for (const std::uint32_t target : map.target) {
-    map.flatTarget.push_back((target >> kStreamShift) * g.D + (target & kIndexMask));
+    map.flatTarget.push_back(flatIndex(target, g.D));
   }
   if (itsMaps.size() == 4) {
     itsMaps.erase(itsMaps.begin());
@@ -322,20 +338,14 @@ void KRateDeMatch::dematchStaged(std::span<const std::int32_t> in, const Dematch
   std::int16_t* staged = itsStaged.data();
   std::fill_n(staged, 3 * D, std::int16_t{0});  // positions never reached stay 0
   for (const std::uint32_t target : map.fillers) {
-    staged[(target >> kStreamShift) * D + (target & kIndexMask)] = static_cast<std::int16_t>(low);
+    staged[flatIndex(target, map.D)] = static_cast<std::int16_t>(low);
   }
-  for (std::size_t m = 0; m < E;) {
-    if (n == count) {
-      n = 0;
-    }
-    const std::size_t run = std::min(E - m, count - n);
-    const std::uint32_t* targets = map.flatTarget.data() + n;
+  walkCircularBuffer(E, count, n, [&](std::size_t m, std::size_t first, std::size_t run) {
+    const std::uint32_t* targets = map.flatTarget.data() + first;
     for (std::size_t i = 0; i < run; ++i) {
       staged[targets[i]] = saturated[m + i];
     }
-    m += run;
-    n += run;
-  }
+  });
   for (std::size_t s = 0; s < 3; ++s) {
     std::copy_n(staged + s * D, D, streams[s]);
   }
@@ -350,13 +360,9 @@ void KRateDeMatch::scatterSoftValues(std::span<const std::int32_t> in, const Dem
   const auto scatter = [&](auto place) {
     std::int32_t low = range.low;
     std::int32_t high = range.high;
-    for (std::size_t m = 0; m < in.size();) {
-      if (n == count) {
-        n = 0;
-      }
-      const std::size_t run = std::min(in.size() - m, count - n);
+    walkCircularBuffer(in.size(), count, n, [&](std::size_t m, std::size_t first, std::size_t run) {
       const std::int32_t* values = in.data() + m;
-      const std::uint32_t* targets = map.target.data() + n;
+      const std::uint32_t* targets = map.target.data() + first;
       for (std::size_t i = 0; i < run; ++i) {
         const std::int32_t value = values[i];
         low = std::min(low, value);
@@ -365,9 +371,7 @@ void KRateDeMatch::scatterSoftValues(std::span<const std::int32_t> in, const Dem
         std::int32_t& acc = streams[target >> kStreamShift][target & kIndexMask];
         acc = place(value, acc);
       }
-      m += run;
-      n += run;
-    }
+    });
     range = {low, high};
   };
   const std::int64_t minQ = itsChaseFormat.getMinQ();

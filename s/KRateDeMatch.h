@@ -159,6 +159,10 @@ class KRateDeMatch {
   };
   static constexpr std::uint32_t kStreamShift = 30;
   static constexpr std::uint32_t kIndexMask = (1U << kStreamShift) - 1;
+  // A map target as an index into the three streams of D values laid end to end.
+  static constexpr std::uint32_t flatIndex(std::uint32_t target, std::uint32_t D) {
+    return (target >> kStreamShift) * D + (target & kIndexMask);
+  }
   // The map of code block r, built on first use; null when the block's geometry is one the
   // reference path must report on.
   const DematchMap* dematchMap(std::uint32_t r);
