@@ -86,16 +86,22 @@ void walkCircularBuffer(std::size_t E, std::size_t count, std::size_t n, const V
   }
 }
 
-// The extremes of the n values at in (onto range) and the values saturated into [low, high]
-// at out: a loop the compiler vectorizes. On x86 it is built for SSE4.1 as well, whose
-// 32-bit minimum and maximum the baseline lacks (emulated, they cost the 32-bit build more
-// than a scalar loop); the loader picks the variant the processor runs.
+// The staging loops below are loops the compiler vectorizes. On x86 each is built for AVX2
+// and SSE4.1 as well (the baseline lacks SSE4.1's 32-bit minimum and maximum and its
+// widening moves; emulated, they cost the 32-bit build more than a scalar loop), and the
+// loader picks the variant the processor runs.
 #if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
-__attribute__((target_clones("sse4.1", "default")))
+#define BRANNOC_STAGING_CLONES __attribute__((target_clones("avx2", "sse4.1", "default")))
+#else
+#define BRANNOC_STAGING_CLONES
 #endif
-KRateDeMatch::SoftRange
-saturateTo16(const std::int32_t* in, std::size_t n, std::int32_t low, std::int32_t high,
-             std::int16_t* out, KRateDeMatch::SoftRange range) {
+
+// The extremes of the n values at in (onto range) and the values saturated into [low, high]
+// at out.
+BRANNOC_STAGING_CLONES KRateDeMatch::SoftRange saturateTo16(const std::int32_t* in, std::size_t n,
+                                                            std::int32_t low, std::int32_t high,
+                                                            std::int16_t* out,
+                                                            KRateDeMatch::SoftRange range) {
   std::int32_t seenLow = range.low;
   std::int32_t seenHigh = range.high;
   for (std::size_t m = 0; m < n; ++m) {
@@ -105,6 +111,13 @@ saturateTo16(const std::int32_t* in, std::size_t n, std::int32_t low, std::int32
     out[m] = static_cast<std::int16_t>(std::clamp(value, low, high));
   }
   return {seenLow, seenHigh};
+}
+
+// The n 16-bit values at in, widened into out.
+BRANNOC_STAGING_CLONES void widen(const std::int16_t* in, std::size_t n, std::int32_t* out) {
+  for (std::size_t m = 0; m < n; ++m) {
+    out[m] = in[m];
+  }
 }
 
 }  // namespace
@@ -347,7 +360,7 @@ void KRateDeMatch::dematchStaged(std::span<const std::int32_t> in, const Dematch
     }
   });
   for (std::size_t s = 0; s < 3; ++s) {
-    std::copy_n(staged + s * D, D, streams[s]);
+    widen(staged + s * D, D, streams[s]);
   }
 }
 
