@@ -204,11 +204,13 @@ void decodeGroupWith(D d, DPaired dPaired, VectorWorkspace& work, const CodeBloc
   std::int16_t* extrinsic = work.extrinsic.get();
   // The layout of softValuesIntoLanes.
   // The lane-per-window recursions make each step's Lu in the forward recursion (see
-  // decodeLaneGroup), the paired ones in a pass of their own (permuteSteps). The first a
-  // priori values come from zero extrinsic values.
+  // decodeLaneGroup), the first time from zero extrinsic values; the paired ones start from
+  // the systematic values (zero a priori values) and make the others in a pass of their own
+  // (permuteSteps).
   if (!paired) std::fill_n(extrinsic, positions, std::int16_t{0});
   softValuesIntoLanes(work, blocks, S, N, L, {sys[0], par[0], par[1]});
   permuteSteps(d, Unchanged(), work, 1, laneGroups, L, sys[0], sys[1]);
+  if (paired) std::copy_n(sys[0], positions, lu);
   const GroupBoundaries ends = startBoundaries(work, blocks, count);
 
   const APriori aPriori(work);
@@ -241,7 +243,6 @@ void decodeGroupWith(D d, DPaired dPaired, VectorWorkspace& work, const CodeBloc
       permuteSteps(d, LuOf{aPriori, sys[decoder]}, work, decoder, laneGroups, L, extrinsic, lu);
   };
   const auto iterate = [&](const auto& combine) {
-    std::copy_n(sys[0], positions, lu);
     for (std::uint32_t iteration = 0; iteration < iterations; ++iteration) {
       halfIteration(combine, 0);
       toDecoder(1);
