@@ -54,7 +54,7 @@ TEST(KCRCGenerator, KnownAnswersTheTransmittersParityAndEverySingleFlipDetected)
     ASSERT_TRUE(crc.generate({}, coded, 0));  // empty input: L zero parity bits
     EXPECT_EQ(coded, Bits(c.L, 0));
     // Every remainder of the length by 8, and lengths about the 64-bit steps: the tables take
-    // 64 bits, then whole bytes, the rest goes bit by bit.
+    // 64 bits at a time, the rest goes bit by bit.
     for (std::size_t length : {1u, 2u, 3u, 4u, 5u, 6u, 7u, 40u, 63u, 64u, 65u, 127u, 333u}) {
       const Bits message = randomBits(length, random);
       std::uint8_t pass = 0;
