@@ -4,6 +4,8 @@
 // iterations, and at 2 and 1. The difference of two gives the turbo decoder's share: the rest
 // of the chain (with the turbo decoder's cost per call apart from its iterations) costs about
 // 2 T(4) - T(8), or with less of the turbo decoder's noise in it, 2 T(1) - T(2).
+// sharedChannelRetransmission sends the same transmission again (SCH_ND 0), combined with the
+// HARQ buffers the first call wrote.
 #include <benchmark/benchmark.h>
 
 #include <array>
@@ -15,7 +17,7 @@
 
 namespace {
 
-void sharedChannelCall(benchmark::State& state) {
+void sharedChannel(benchmark::State& state, bool retransmission) {
   const auto iterations = static_cast<std::uint32_t>(state.range(0));
   brannoc::tx::PuschParameters params;
   params.numPrb = 100;
@@ -61,9 +63,22 @@ void sharedChannelCall(benchmark::State& state) {
   outputs.max_harq_buffer_size = f.harqBufferLength;
   outputs.max_SCH_data_out_size = f.tbSize;
   outputs.max_CW_CRC_out_size = static_cast<std::uint32_t>(small.size());
+  std::array<std::vector<std::int32_t>, 3> harqIn;
+  vexlon_ip_brannoc_SCH_inputs call = inputs;
+  if (retransmission) {
+    if (vexlon_ip_brannoc_SCH_bitacc_simulate(instance, inputs, &outputs) != 0) {
+      state.SkipWithError("the first transmission did not decode");
+    }
+    harqIn = harq;
+    call.sys_harq_buffer = harqIn[0].data();
+    call.p0_harq_buffer = harqIn[1].data();
+    call.p1_harq_buffer = harqIn[2].data();
+    call.harq_buffer_size = outputs.harq_buffer_out_size;
+    call.controlData.SCH_ND = 0;
+  }
   for (auto _ : state) {
     // At 1 and 2 iterations the blocks need not decode: the chain does the same work.
-    if (vexlon_ip_brannoc_SCH_bitacc_simulate(instance, inputs, &outputs) != 0 ||
+    if (vexlon_ip_brannoc_SCH_bitacc_simulate(instance, call, &outputs) != 0 ||
         (outputs.SCH_TB_crc_error != 0 && iterations >= 4)) {
       state.SkipWithError("the transport block did not decode");
       break;
@@ -75,11 +90,19 @@ void sharedChannelCall(benchmark::State& state) {
       static_cast<double>(f.tbSize) * static_cast<double>(state.iterations()) / 1e6,
       benchmark::Counter::kIsRate);
 }
+void sharedChannelCall(benchmark::State& state) { sharedChannel(state, false); }
+void sharedChannelRetransmission(benchmark::State& state) { sharedChannel(state, true); }
 BENCHMARK(sharedChannelCall)
     ->ArgName("iterations")
     ->Arg(8)
     ->Arg(4)
     ->Arg(2)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(sharedChannelRetransmission)
+    ->ArgName("iterations")
+    ->Arg(8)
     ->Arg(1)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
