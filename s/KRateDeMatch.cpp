@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "errorLine.h"
+#include "vectorClones.h"
 
 namespace brannoc {
 
@@ -86,37 +87,33 @@ void walkCircularBuffer(std::size_t E, std::size_t count, std::size_t n, const V
   }
 }
 
-// The staging loops below are loops the compiler vectorizes. On x86 each is built for AVX2
-// and SSE4.1 as well (the baseline lacks SSE4.1's 32-bit minimum and maximum and its
-// widening moves; emulated, they cost the 32-bit build more than a scalar loop), and the
-// loader picks the variant the processor runs.
-#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
-#define BRANNOC_STAGING_CLONES __attribute__((target_clones("avx2", "sse4.1", "default")))
-#else
-#define BRANNOC_STAGING_CLONES
-#endif
-
 // The extremes of the n values at in (onto range) and the values saturated into [low, high]
 // at out.
-BRANNOC_STAGING_CLONES KRateDeMatch::SoftRange saturateTo16(const std::int32_t* in, std::size_t n,
-                                                            std::int32_t low, std::int32_t high,
-                                                            std::int16_t* out,
-                                                            KRateDeMatch::SoftRange range) {
-  std::int32_t seenLow = range.low;
-  std::int32_t seenHigh = range.high;
-  for (std::size_t m = 0; m < n; ++m) {
-    const std::int32_t value = in[m];
-    seenLow = std::min(seenLow, value);
-    seenHigh = std::max(seenHigh, value);
-    out[m] = static_cast<std::int16_t>(std::clamp(value, low, high));
-  }
-  return {seenLow, seenHigh};
+BRANNOC_VECTOR_CLONES KRateDeMatch::SoftRange saturateTo16(const std::int32_t* in, std::size_t n,
+                                                           std::int32_t low, std::int32_t high,
+                                                           std::int16_t* out,
+                                                           KRateDeMatch::SoftRange range) {
+  saturateNoting(in, n, low, high, out, range.low, range.high);
+  return range;
 }
 
 // The n 16-bit values at in, widened into out.
-BRANNOC_STAGING_CLONES void widen(const std::int16_t* in, std::size_t n, std::int32_t* out) {
+BRANNOC_VECTOR_CLONES void widen(const std::int16_t* in, std::size_t n, std::int32_t* out) {
   for (std::size_t m = 0; m < n; ++m) {
     out[m] = in[m];
+  }
+}
+
+// Chase combining of staged soft values (within [low, high]) with the HARQ soft values at
+// harq: each sum of the two clamped into [low, high], as saturatingAdd forms it; a position
+// staged as `unreached` keeps its HARQ value.
+BRANNOC_VECTOR_CLONES void combineInto(const std::int16_t* staged, std::size_t n,
+                                       std::int16_t unreached, std::int32_t low, std::int32_t high,
+                                       std::int32_t* harq) {
+  for (std::size_t m = 0; m < n; ++m) {
+    const std::int32_t value = staged[m];
+    const std::int32_t sum = std::clamp(std::clamp(harq[m], low, high) + value, low, high);
+    harq[m] = value == unreached ? harq[m] : sum;
   }
 }
 
@@ -318,6 +315,10 @@ bool KRateDeMatch::dematchInto(std::span<const std::int32_t> in, const StreamPoi
     dematchStaged(in, *map, start, streams, range);
     return true;
   }
+  if (once && canCombineStaged()) {
+    combineStaged(in, *map, start, streams, range);
+    return true;
+  }
   // Repetitions add up from 0; a retransmission combines with the HARQ soft values there.
   if (!combine) {
     for (std::int32_t* stream : streams) {
@@ -335,8 +336,9 @@ bool KRateDeMatch::dematchInto(std::span<const std::int32_t> in, const StreamPoi
   return true;
 }
 
-void KRateDeMatch::dematchStaged(std::span<const std::int32_t> in, const DematchMap& map,
-                                 std::size_t n, const StreamPointers& streams, SoftRange& range) {
+const std::int16_t* KRateDeMatch::stageSoftValues(std::span<const std::int32_t> in,
+                                                  const DematchMap& map, std::size_t n,
+                                                  std::int16_t unreached, SoftRange& range) {
   const std::size_t D = map.D;
   const std::size_t E = in.size();
   const std::size_t count = map.position.size();
@@ -349,7 +351,7 @@ void KRateDeMatch::dematchStaged(std::span<const std::int32_t> in, const Dematch
   std::int16_t* saturated = itsStaged.data() + 3 * D;
   range = saturateTo16(in.data(), E, low, high, saturated, range);
   std::int16_t* staged = itsStaged.data();
-  std::fill_n(staged, 3 * D, std::int16_t{0});  // positions never reached stay 0
+  std::fill_n(staged, 3 * D, unreached);
   for (const std::uint32_t target : map.fillers) {
     staged[flatIndex(target, map.D)] = static_cast<std::int16_t>(low);
   }
@@ -359,8 +361,32 @@ void KRateDeMatch::dematchStaged(std::span<const std::int32_t> in, const Dematch
       staged[targets[i]] = saturated[m + i];
     }
   });
+  return staged;
+}
+
+void KRateDeMatch::dematchStaged(std::span<const std::int32_t> in, const DematchMap& map,
+                                 std::size_t n, const StreamPointers& streams, SoftRange& range) {
+  const std::int16_t* staged = stageSoftValues(in, map, n, 0, range);
   for (std::size_t s = 0; s < 3; ++s) {
-    widen(staged + s * D, D, streams[s]);
+    widen(staged + s * map.D, map.D, streams[s]);
+  }
+}
+
+bool KRateDeMatch::canCombineStaged() const {
+  const std::int64_t chaseLow = itsChaseFormat.getMinQ();
+  const std::int64_t harqLow = itsHarqFormat.getMinQ();
+  const std::int64_t harqHigh = itsHarqFormat.getMaxQ();
+  return chaseLow > kUnreached && harqLow <= chaseLow && itsChaseFormat.getMaxQ() <= harqHigh &&
+         harqLow >= -(std::int64_t{1} << 30) && harqHigh <= std::int64_t{1} << 30;
+}
+
+void KRateDeMatch::combineStaged(std::span<const std::int32_t> in, const DematchMap& map,
+                                 std::size_t n, const StreamPointers& streams, SoftRange& range) {
+  const std::int16_t* staged = stageSoftValues(in, map, n, kUnreached, range);
+  const auto low = static_cast<std::int32_t>(itsHarqFormat.getMinQ());
+  const auto high = static_cast<std::int32_t>(itsHarqFormat.getMaxQ());
+  for (std::size_t s = 0; s < 3; ++s) {
+    combineInto(staged + s * map.D, map.D, kUnreached, low, high, streams[s]);
   }
 }
 

@@ -158,6 +158,8 @@ class KRateDeMatch {
     std::vector<std::uint32_t> flatTarget;  // target as stream * D + index
   };
   static constexpr std::uint32_t kStreamShift = 30;
+  // A staged position no soft value reached (below every chase value).
+  static constexpr std::int16_t kUnreached = std::numeric_limits<std::int16_t>::min();
   static constexpr std::uint32_t kIndexMask = (1U << kStreamShift) - 1;
   // A map target as an index into the three streams of D values laid end to end.
   static constexpr std::uint32_t flatIndex(std::uint32_t target, std::uint32_t D) {
@@ -173,12 +175,23 @@ class KRateDeMatch {
   // chase combined with the HARQ soft values there.
   void scatterSoftValues(std::span<const std::int32_t> in, const DematchMap& map, std::size_t n,
                          const StreamPointers& streams, SoftRange& range) const;
-  // A first transmission whose soft values meet each position once at most: saturated in a
-  // vectorized pass, moved into 16-bit streams laid end to end (half the bytes the scattered
-  // writes touch), then widened into streams in order. Unreached positions are 0, fillers
-  // the chase format's minimum.
+  // Soft values that meet each position once at most, staged: saturated into the chase
+  // format in a vectorized pass, then moved into 16-bit streams laid end to end (half the
+  // bytes the scattered writes touch); fillers hold the chase format's minimum, positions
+  // never reached `unreached`. Returns the three staged streams (in itsStaged).
+  const std::int16_t* stageSoftValues(std::span<const std::int32_t> in, const DematchMap& map,
+                                      std::size_t n, std::int16_t unreached, SoftRange& range);
+  // A first transmission staged, then widened into streams in order (unreached positions 0).
   void dematchStaged(std::span<const std::int32_t> in, const DematchMap& map, std::size_t n,
                      const StreamPointers& streams, SoftRange& range);
+  // A retransmission staged, then chase combined with the HARQ soft values in streams in one
+  // vectorized pass per stream: what scatterSoftValues gives, where canCombineStaged.
+  void combineStaged(std::span<const std::int32_t> in, const DematchMap& map, std::size_t n,
+                     const StreamPointers& streams, SoftRange& range);
+  // The staged combination holds: the chase format lies within the HARQ format (so a staged
+  // value needs no clamping into it), whose bounds keep sums inside 32 bits, and no chase
+  // value is the mark kUnreached.
+  bool canCombineStaged() const;
   // harq[i] = sat(dematched[i] + harq[i]) in the HARQ format.
   void combineHarq(const std::int32_t* dematched, std::int32_t* harq, std::size_t count) const;
 

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "errorLine.h"
+#include "vectorClones.h"
 
 namespace brannoc {
 
@@ -44,8 +45,8 @@ void warnIfOutside(std::int32_t low, std::int32_t high, std::int64_t minQ, std::
 
 // The extremes of values in their own width (no 64-bit compares in the loop of the 32-bit
 // build).
-KRateDeMatch::SoftRange extremes(std::span<const std::int32_t> values,
-                                 KRateDeMatch::SoftRange range = {}) {
+BRANNOC_VECTOR_CLONES KRateDeMatch::SoftRange extremes(std::span<const std::int32_t> values,
+                                                       KRateDeMatch::SoftRange range = {}) {
   for (const std::int32_t v : values) {
     range.low = std::min(range.low, v);
     range.high = std::max(range.high, v);
@@ -63,18 +64,23 @@ void warnIfSaturating(std::span<const std::int32_t> values, std::int64_t minQ, s
   warnIfOutside(range.low, range.high, minQ, maxQ, warning);
 }
 
-// values saturated into [low, high] at out (in 32-bit arithmetic where the bounds fit).
+// values saturated into [low, high] at out (in 32-bit arithmetic where the bounds fit), their
+// extremes onto range.
+BRANNOC_VECTOR_CLONES void saturateInto32(const std::int32_t* values, std::size_t n,
+                                          std::int32_t low, std::int32_t high, std::int32_t* out,
+                                          KRateDeMatch::SoftRange& range) {
+  saturateNoting(values, n, low, high, out, range.low, range.high);
+}
+
 void saturateInto(std::span<const std::int32_t> values, std::int32_t* out, std::int64_t low,
-                  std::int64_t high) {
+                  std::int64_t high, KRateDeMatch::SoftRange& range) {
   if (low >= std::numeric_limits<std::int32_t>::min() &&
       high <= std::numeric_limits<std::int32_t>::max()) {
-    const auto low32 = static_cast<std::int32_t>(low);
-    const auto high32 = static_cast<std::int32_t>(high);
-    for (std::size_t i = 0; i < values.size(); ++i) {
-      out[i] = std::clamp(values[i], low32, high32);
-    }
+    saturateInto32(values.data(), values.size(), static_cast<std::int32_t>(low),
+                   static_cast<std::int32_t>(high), out, range);
     return;
   }
+  range = extremes(values, range);
   for (std::size_t i = 0; i < values.size(); ++i) {
     out[i] = static_cast<std::int32_t>(std::clamp<std::int64_t>(values[i], low, high));
   }
@@ -247,8 +253,7 @@ bool KTransportBlockDecoder::dematchInPlace(const Chain& chain, std::span<const 
     if (chain.combineHARQ) {
       for (std::size_t s = 0; s < 3; ++s) {
         const std::span<const std::int32_t> input(harqIn[s].data() + q, D);
-        harqRange = extremes(input, harqRange);
-        saturateInto(input, streams[s], harqLow, harqHigh);
+        saturateInto(input, streams[s], harqLow, harqHigh, harqRange);
       }
     }
     KRateDeMatch::SoftRange llrRange;
