@@ -269,11 +269,34 @@ HWY_NOINLINE void permuteRows(Output output, const VectorWorkspace& work, int to
                               std::size_t L, std::size_t S, const std::int16_t* HWY_RESTRICT from,
                               std::int16_t* HWY_RESTRICT out) {
   const std::uint16_t* source = work.sourceStep[toDecoder].get();
+  const std::uint8_t* rotation = work.laneSwap[toDecoder].get();
+  // Eight rows at a time by a gather of 32-bit words at the rows' byte offsets (a row of one
+  // lane takes the low half of its word; the arrays hold 8 L values, so the word of the last
+  // row lies inside them), a row of two lanes rotated as below.
+  const hn::CappedTag<std::uint32_t, 8> d32;
+  const hn::Rebind<std::uint16_t, decltype(d32)> d16;
+  const hn::Rebind<std::uint8_t, decltype(d32)> d8;
+  const auto* words = reinterpret_cast<const std::uint32_t*>(from);
+  std::size_t k = 0;
+  for (; k + 8 <= L; k += 8) {
+    const auto offsets = hn::BitCast(
+        hn::RebindToSigned<decltype(d32)>(),
+        hn::ShiftLeftSame(hn::PromoteTo(d32, hn::LoadU(d16, source + k)), S == 1 ? 1 : 2));
+    const auto rows = hn::GatherOffset(d32, words, offsets);
+    if (S == 1) {
+      hn::StoreU(hn::BitCast(hn::Rebind<std::int16_t, decltype(d32)>(), hn::TruncateTo(d16, rows)),
+                 hn::Rebind<std::int16_t, decltype(d32)>(), out + k);
+    } else {
+      const auto bits = hn::PromoteTo(d32, hn::LoadU(d8, rotation + k));
+      const auto rotated =
+          hn::Or(rows >> bits, rows << hn::And(hn::Sub(hn::Set(d32, 32), bits), hn::Set(d32, 31)));
+      hn::StoreU(rotated, d32, reinterpret_cast<std::uint32_t*>(out + 2 * k));
+    }
+  }
   if (S == 1) {
-    for (std::size_t k = 0; k < L; ++k) out[k] = from[source[k]];
+    for (; k < L; ++k) out[k] = from[source[k]];
   } else {
-    const std::uint8_t* rotation = work.laneSwap[toDecoder].get();
-    for (std::size_t k = 0; k < L; ++k) {
+    for (; k < L; ++k) {
       std::uint32_t row;
       std::memcpy(&row, from + 2 * source[k], sizeof(row));
       row = std::rotr(row, rotation[k]);
