@@ -97,6 +97,13 @@ BRANNOC_VECTOR_CLONES KRateDeMatch::SoftRange saturateTo16(const std::int32_t* i
   return range;
 }
 
+// n copies of value at out.
+BRANNOC_VECTOR_CLONES void fill(std::int16_t* out, std::size_t n, std::int16_t value) {
+  for (std::size_t m = 0; m < n; ++m) {
+    out[m] = value;
+  }
+}
+
 // The n 16-bit values at in, widened into out.
 BRANNOC_VECTOR_CLONES void widen(const std::int16_t* in, std::size_t n, std::int32_t* out) {
   for (std::size_t m = 0; m < n; ++m) {
@@ -351,12 +358,15 @@ const std::int16_t* KRateDeMatch::stageSoftValues(std::span<const std::int32_t> 
   std::int16_t* saturated = itsStaged.data() + 3 * D;
   range = saturateTo16(in.data(), E, low, high, saturated, range);
   std::int16_t* staged = itsStaged.data();
-  std::fill_n(staged, 3 * D, unreached);
+  fill(staged, 3 * D, unreached);
   for (const std::uint32_t target : map.fillers) {
     staged[flatIndex(target, map.D)] = static_cast<std::int16_t>(low);
   }
   walkCircularBuffer(E, count, n, [&](std::size_t m, std::size_t first, std::size_t run) {
     const std::uint32_t* targets = map.flatTarget.data() + first;
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC unroll 4
+#endif
     for (std::size_t i = 0; i < run; ++i) {
       staged[targets[i]] = saturated[m + i];
     }
