@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "errorLine.h"
-#include "vectorClones.h"
+#include "softValueLoops.h"
 
 namespace brannoc {
 
@@ -84,43 +84,6 @@ void walkCircularBuffer(std::size_t E, std::size_t count, std::size_t n, const V
     visit(m, n, run);
     m += run;
     n += run;
-  }
-}
-
-// The extremes of the n values at in (onto range) and the values saturated into [low, high]
-// at out.
-BRANNOC_VECTOR_CLONES KRateDeMatch::SoftRange saturateTo16(const std::int32_t* in, std::size_t n,
-                                                           std::int32_t low, std::int32_t high,
-                                                           std::int16_t* out,
-                                                           KRateDeMatch::SoftRange range) {
-  saturateNoting(in, n, low, high, out, range.low, range.high);
-  return range;
-}
-
-// n copies of value at out.
-BRANNOC_VECTOR_CLONES void fill(std::int16_t* out, std::size_t n, std::int16_t value) {
-  for (std::size_t m = 0; m < n; ++m) {
-    out[m] = value;
-  }
-}
-
-// The n 16-bit values at in, widened into out.
-BRANNOC_VECTOR_CLONES void widen(const std::int16_t* in, std::size_t n, std::int32_t* out) {
-  for (std::size_t m = 0; m < n; ++m) {
-    out[m] = in[m];
-  }
-}
-
-// Chase combining of staged soft values (within [low, high]) with the HARQ soft values at
-// harq: each sum of the two clamped into [low, high], as saturatingAdd forms it; a position
-// staged as `unreached` keeps its HARQ value.
-BRANNOC_VECTOR_CLONES void combineInto(const std::int16_t* staged, std::size_t n,
-                                       std::int16_t unreached, std::int32_t low, std::int32_t high,
-                                       std::int32_t* harq) {
-  for (std::size_t m = 0; m < n; ++m) {
-    const std::int32_t value = staged[m];
-    const std::int32_t sum = std::clamp(std::clamp(harq[m], low, high) + value, low, high);
-    harq[m] = value == unreached ? harq[m] : sum;
   }
 }
 
@@ -282,7 +245,8 @@ bool KRateDeMatch::rateDematchData(std::span<const std::int32_t> in, Streams& ou
     stream.resize(D);  // every position is written below
   }
   SoftRange range;
-  return dematchInto(in, {out[0].data(), out[1].data(), out[2].data()}, r, false, range);
+  SoftRange none;
+  return dematchInto(in, {out[0].data(), out[1].data(), out[2].data()}, r, nullptr, range, none);
 }
 
 bool KRateDeMatch::canDematchInto(std::span<const std::int32_t> in, std::uint32_t r) {
@@ -291,28 +255,16 @@ bool KRateDeMatch::canDematchInto(std::span<const std::int32_t> in, std::uint32_
 }
 
 bool KRateDeMatch::dematchInto(std::span<const std::int32_t> in, const StreamPointers& streams,
-                               std::uint32_t r, bool combine, SoftRange& range) {
+                               std::uint32_t r, const HarqInput* harq, SoftRange& range,
+                               SoftRange& harqRange) {
   const DematchMap* map = itsParamsSet && in.size() == getCodeBlockE(r) ? dematchMap(r) : nullptr;
   if (map == nullptr) {
     return false;
   }
+  const bool combine = harq != nullptr;
   const std::size_t count = map->position.size();
   // Each position is met once at most when the soft values do not go round the buffer.
   const bool once = in.size() <= count;
-  if (combine && !once) {
-    // Repetitions saturate among themselves before the HARQ soft values join them.
-    for (SoftValues& stream : itsRepeated) {
-      stream.resize(map->D);
-    }
-    if (!dematchInto(in, {itsRepeated[0].data(), itsRepeated[1].data(), itsRepeated[2].data()}, r,
-                     false, range)) {
-      return false;
-    }
-    for (std::size_t s = 0; s < 3; ++s) {
-      combineHarq(itsRepeated[s].data(), streams[s], map->D);
-    }
-    return true;
-  }
   // The walk starts at the first real position at or after k0 and wraps around the buffer.
   const bool minus = r < itsRMParams.seg.Cminus;
   const std::uint32_t k0 = (minus ? itsRMParams.k0_0 : itsRMParams.k0_1) % map->Ncb;
@@ -322,8 +274,28 @@ bool KRateDeMatch::dematchInto(std::span<const std::int32_t> in, const StreamPoi
     dematchStaged(in, *map, start, streams, range);
     return true;
   }
-  if (once && canCombineStaged()) {
-    combineStaged(in, *map, start, streams, range);
+  if (once && canCombineStaged(*harq)) {
+    combineStaged(in, *map, start, *harq, streams, range, harqRange);
+    return true;
+  }
+  if (combine) {  // the HARQ soft values in place, the combining below adding to them
+    for (std::size_t s = 0; s < 3; ++s) {
+      saturateInto({harq->streams[s], map->D}, streams[s], harq->low, harq->high, harqRange);
+    }
+  }
+  if (combine && !once) {
+    // Repetitions saturate among themselves before the HARQ soft values join them.
+    for (SoftValues& stream : itsRepeated) {
+      stream.resize(map->D);
+    }
+    SoftRange none;
+    if (!dematchInto(in, {itsRepeated[0].data(), itsRepeated[1].data(), itsRepeated[2].data()}, r,
+                     nullptr, range, none)) {
+      return false;
+    }
+    for (std::size_t s = 0; s < 3; ++s) {
+      combineHarq(itsRepeated[s].data(), streams[s], map->D);
+    }
     return true;
   }
   // Repetitions add up from 0; a retransmission combines with the HARQ soft values there.
@@ -356,7 +328,7 @@ const std::int16_t* KRateDeMatch::stageSoftValues(std::span<const std::int32_t> 
   // The extremes and the saturated values first; the scatter then only moves values.
   itsStaged.resize(3 * D + E);
   std::int16_t* saturated = itsStaged.data() + 3 * D;
-  range = saturateTo16(in.data(), E, low, high, saturated, range);
+  saturateInto(in, saturated, low, high, range);
   std::int16_t* staged = itsStaged.data();
   fill(staged, 3 * D, unreached);
   for (const std::uint32_t target : map.fillers) {
@@ -382,21 +354,29 @@ void KRateDeMatch::dematchStaged(std::span<const std::int32_t> in, const Dematch
   }
 }
 
-bool KRateDeMatch::canCombineStaged() const {
+bool KRateDeMatch::canCombineStaged(const HarqInput& harq) const {
   const std::int64_t chaseLow = itsChaseFormat.getMinQ();
   const std::int64_t harqLow = itsHarqFormat.getMinQ();
   const std::int64_t harqHigh = itsHarqFormat.getMaxQ();
+  const auto within30Bits = [](std::int64_t bound) {
+    return bound >= -(std::int64_t{1} << 30) && bound <= std::int64_t{1} << 30;
+  };
   return chaseLow > kUnreached && harqLow <= chaseLow && itsChaseFormat.getMaxQ() <= harqHigh &&
-         harqLow >= -(std::int64_t{1} << 30) && harqHigh <= std::int64_t{1} << 30;
+         within30Bits(harqLow) && within30Bits(harqHigh) && within30Bits(harq.low) &&
+         within30Bits(harq.high);
 }
 
 void KRateDeMatch::combineStaged(std::span<const std::int32_t> in, const DematchMap& map,
-                                 std::size_t n, const StreamPointers& streams, SoftRange& range) {
+                                 std::size_t n, const HarqInput& harq,
+                                 const StreamPointers& streams, SoftRange& range,
+                                 SoftRange& harqRange) {
   const std::int16_t* staged = stageSoftValues(in, map, n, kUnreached, range);
   const auto low = static_cast<std::int32_t>(itsHarqFormat.getMinQ());
   const auto high = static_cast<std::int32_t>(itsHarqFormat.getMaxQ());
   for (std::size_t s = 0; s < 3; ++s) {
-    combineInto(staged + s * map.D, map.D, kUnreached, low, high, streams[s]);
+    combineInto(staged + s * map.D, map.D, kUnreached, harq.streams[s],
+                static_cast<std::int32_t>(harq.low), static_cast<std::int32_t>(harq.high), low,
+                high, streams[s], harqRange);
   }
 }
 

@@ -28,6 +28,7 @@
 
 #include "KQuantized.h"
 #include "rateMatchParams.h"
+#include "softValueLoops.h"
 
 namespace brannoc {
 
@@ -64,18 +65,20 @@ class KRateDeMatch {
   // for the next blocks and calls of the same geometry; rateDematchDataReference is the
   // step-by-step form (tables, llrCollect, deinterleaveData) it must equal.
   bool rateDematchData(std::span<const std::int32_t> in, Streams& out, std::uint32_t r);
-  // The same into three streams of D_r values where the caller keeps them. With combine the
-  // streams hold the HARQ soft values, within the HARQ format, and receive the chase
-  // combining with them (what rateDematchData then applyHARQ give). False, with nothing
-  // written, when canDematchInto is false.
-  // range is widened to take in every soft value of in (the caller's saturation warning).
+  // The same into three streams of D_r values where the caller keeps them. With harq (a
+  // retransmission) the streams receive its HARQ soft values, each saturated into [low,
+  // high] and chase combined with the block's soft values (what rateDematchData then
+  // applyHARQ give). False, with nothing written, when canDematchInto is false.
+  // range is widened to take in every soft value of in, harqRange every HARQ soft value read
+  // (the caller's saturation warnings).
   using StreamPointers = std::array<std::int32_t*, 3>;
-  struct SoftRange {
-    std::int32_t low = std::numeric_limits<std::int32_t>::max();
-    std::int32_t high = std::numeric_limits<std::int32_t>::min();
+  using SoftRange = brannoc::SoftRange;
+  struct HarqInput {
+    std::array<const std::int32_t*, 3> streams;  // D_r values each
+    std::int64_t low, high;
   };
   bool dematchInto(std::span<const std::int32_t> in, const StreamPointers& streams, std::uint32_t r,
-                   bool combine, SoftRange& range);
+                   const HarqInput* harq, SoftRange& range, SoftRange& harqRange);
   // Whether code block r has a map for dematchInto (else only the reference path takes it,
   // reporting what is wrong with it).
   bool canDematchInto(std::span<const std::int32_t> in, std::uint32_t r);
@@ -184,14 +187,16 @@ class KRateDeMatch {
   // A first transmission staged, then widened into streams in order (unreached positions 0).
   void dematchStaged(std::span<const std::int32_t> in, const DematchMap& map, std::size_t n,
                      const StreamPointers& streams, SoftRange& range);
-  // A retransmission staged, then chase combined with the HARQ soft values in streams in one
-  // vectorized pass per stream: what scatterSoftValues gives, where canCombineStaged.
+  // A retransmission staged, then its HARQ soft values saturated and chase combined with
+  // it into streams in one vectorized pass per stream: what saturating them into streams
+  // and scatterSoftValues give, where canCombineStaged.
   void combineStaged(std::span<const std::int32_t> in, const DematchMap& map, std::size_t n,
-                     const StreamPointers& streams, SoftRange& range);
+                     const HarqInput& harq, const StreamPointers& streams, SoftRange& range,
+                     SoftRange& harqRange);
   // The staged combination holds: the chase format lies within the HARQ format (so a staged
-  // value needs no clamping into it), whose bounds keep sums inside 32 bits, and no chase
+  // value needs no clamping into it), all bounds keep sums inside 32 bits, and no chase
   // value is the mark kUnreached.
-  bool canCombineStaged() const;
+  bool canCombineStaged(const HarqInput& harq) const;
   // harq[i] = sat(dematched[i] + harq[i]) in the HARQ format.
   void combineHarq(const std::int32_t* dematched, std::int32_t* harq, std::size_t count) const;
 

@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "errorLine.h"
-#include "vectorClones.h"
+#include "softValueLoops.h"
 
 namespace brannoc {
 
@@ -43,17 +43,6 @@ void warnIfOutside(std::int32_t low, std::int32_t high, std::int64_t minQ, std::
   }
 }
 
-// The extremes of values in their own width (no 64-bit compares in the loop of the 32-bit
-// build).
-BRANNOC_VECTOR_CLONES KRateDeMatch::SoftRange extremes(std::span<const std::int32_t> values,
-                                                       KRateDeMatch::SoftRange range = {}) {
-  for (const std::int32_t v : values) {
-    range.low = std::min(range.low, v);
-    range.high = std::max(range.high, v);
-  }
-  return range;
-}
-
 // Reports the first out-of-range value of the process among values.
 void warnIfSaturating(std::span<const std::int32_t> values, std::int64_t minQ, std::int64_t maxQ,
                       std::string_view warning) {
@@ -62,28 +51,6 @@ void warnIfSaturating(std::span<const std::int32_t> values, std::int64_t minQ, s
   }
   const KRateDeMatch::SoftRange range = extremes(values);
   warnIfOutside(range.low, range.high, minQ, maxQ, warning);
-}
-
-// values saturated into [low, high] at out (in 32-bit arithmetic where the bounds fit), their
-// extremes onto range.
-BRANNOC_VECTOR_CLONES void saturateInto32(const std::int32_t* values, std::size_t n,
-                                          std::int32_t low, std::int32_t high, std::int32_t* out,
-                                          KRateDeMatch::SoftRange& range) {
-  saturateNoting(values, n, low, high, out, range.low, range.high);
-}
-
-void saturateInto(std::span<const std::int32_t> values, std::int32_t* out, std::int64_t low,
-                  std::int64_t high, KRateDeMatch::SoftRange& range) {
-  if (low >= std::numeric_limits<std::int32_t>::min() &&
-      high <= std::numeric_limits<std::int32_t>::max()) {
-    saturateInto32(values.data(), values.size(), static_cast<std::int32_t>(low),
-                   static_cast<std::int32_t>(high), out, range);
-    return;
-  }
-  range = extremes(values, range);
-  for (std::size_t i = 0; i < values.size(); ++i) {
-    out[i] = static_cast<std::int32_t>(std::clamp<std::int64_t>(values[i], low, high));
-  }
 }
 
 // The dump keys of the data chain: while one is open, the chain runs step by step.
@@ -250,14 +217,14 @@ bool KTransportBlockDecoder::dematchInPlace(const Chain& chain, std::span<const 
     const KRateDeMatch::StreamPointers streams = {harqOut[0].data() + q, harqOut[1].data() + q,
                                                   harqOut[2].data() + q};
     KRateDeMatch::SoftRange harqRange;
-    if (chain.combineHARQ) {
-      for (std::size_t s = 0; s < 3; ++s) {
-        const std::span<const std::int32_t> input(harqIn[s].data() + q, D);
-        saturateInto(input, streams[s], harqLow, harqHigh, harqRange);
-      }
-    }
     KRateDeMatch::SoftRange llrRange;
-    if (!chain.rateDematch.dematchInto(block, streams, r, chain.combineHARQ, llrRange)) {
+    KRateDeMatch::HarqInput input{};
+    if (chain.combineHARQ) {
+      input = {
+          {harqIn[0].data() + q, harqIn[1].data() + q, harqIn[2].data() + q}, harqLow, harqHigh};
+    }
+    if (!chain.rateDematch.dematchInto(block, streams, r, chain.combineHARQ ? &input : nullptr,
+                                       llrRange, harqRange)) {
       return false;
     }
     // The block's soft values are reported before its HARQ input, as the step-by-step chain
