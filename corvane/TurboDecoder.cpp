@@ -13,13 +13,13 @@ void tailBetas(const CodeBlock& block, StateMetrics (&betas)[2]) {
   // The tail of clause 5.1.3.2.2: x_K, z_K, x_K+1, z_K+1, x_K+2, z_K+2 of the first encoder
   // and the primed values of the second spread over d0, d1, d2 at K..K+3.
   const std::uint32_t K = block.row->K;
-  const std::int32_t* d0 = block.d0;
-  const std::int32_t* d1 = block.d1;
-  const std::int32_t* d2 = block.d2;
-  const int tailX1[3] = {softValue(d0[K]), softValue(d2[K]), softValue(d1[K + 1])};
-  const int tailZ1[3] = {softValue(d1[K]), softValue(d0[K + 1]), softValue(d2[K + 1])};
-  const int tailX2[3] = {softValue(d0[K + 2]), softValue(d2[K + 2]), softValue(d1[K + 3])};
-  const int tailZ2[3] = {softValue(d1[K + 2]), softValue(d0[K + 3]), softValue(d2[K + 3])};
+  const SoftStream& d0 = block.d0;
+  const SoftStream& d1 = block.d1;
+  const SoftStream& d2 = block.d2;
+  const int tailX1[3] = {d0[K], d2[K], d1[K + 1]};
+  const int tailZ1[3] = {d1[K], d0[K + 1], d2[K + 1]};
+  const int tailX2[3] = {d0[K + 2], d2[K + 2], d1[K + 3]};
+  const int tailZ2[3] = {d1[K + 2], d0[K + 3], d2[K + 3]};
   betas[0] = terminatedBeta(tailX1, tailZ1);
   betas[1] = terminatedBeta(tailX2, tailZ2);
 }
@@ -60,14 +60,11 @@ bool TurboDecoder::init(const DecoderConfig& config) {
 
 void TurboDecoder::decode(const CodeBlock& block) {
   const std::uint32_t K = block.row->K;
-  const std::int32_t* d0 = block.d0;
-  const std::int32_t* d1 = block.d1;
-  const std::int32_t* d2 = block.d2;
   buildQppPermutation(*block.row, itsPi.data());
   for (std::uint32_t k = 0; k < K; ++k) {
-    itsSystematic[k] = softValue(d0[k]);
-    itsParity1[k] = softValue(d1[k]);
-    itsParity2[k] = softValue(d2[k]);
+    itsSystematic[k] = block.d0[k];
+    itsParity1[k] = block.d1[k];
+    itsParity2[k] = block.d2[k];
   }
   for (std::uint32_t i = 0; i < K; ++i) {
     itsSystematicInterleaved[i] = itsSystematic[itsPi[i]];

@@ -4,6 +4,7 @@
 #ifndef CORVANE_TURBODECODER_H
 #define CORVANE_TURBODECODER_H
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -33,22 +34,33 @@ constexpr std::uint32_t kMaxExtrinsicBits = 11;
 // True when the decoder can be built with config.
 bool isValidConfig(const DecoderConfig& config);
 
-// One code block to decode: its row of Table 5.1.3-3, the streams d0, d1, d2 (K + 4 raw soft
-// values each, the tail arranged as in clause 5.1.3.2.2), the full iterations to run
-// (1..kMaxIterations) and the array that takes the K decided bits (0 or 1).
-struct CodeBlock {
-  const QppRow* row;
-  const std::int32_t* d0;
-  const std::int32_t* d1;
-  const std::int32_t* d2;
-  std::uint32_t iterations;
-  std::uint8_t* bits;
-};
-
 // A received soft value saturated to the 8-bit range -128..127.
 inline Metric softValue(std::int32_t value) {
   return static_cast<Metric>(value < -128 ? -128 : (value > 127 ? 127 : value));
 }
+
+// One stream of K + 4 received soft values where the caller keeps them: 32-bit values,
+// saturated when read, or 8-bit values, already in the decoder's range.
+struct SoftStream {
+  const std::int32_t* wide = nullptr;
+  const std::int8_t* narrow = nullptr;  // set instead of wide
+  Metric operator[](std::size_t k) const {
+    return narrow != nullptr ? narrow[k] : softValue(wide[k]);
+  }
+};
+
+// One code block to decode: its row of Table 5.1.3-3, the streams d0, d1, d2 (K + 4 raw soft
+// values each, the tail arranged as in clause 5.1.3.2.2), the full iterations to run
+// (1..kMaxIterations) and the array that takes the K decided bits (0 or 1). The blocks of one
+// decode call have streams of one width.
+struct CodeBlock {
+  const QppRow* row;
+  SoftStream d0;
+  SoftStream d1;
+  SoftStream d2;
+  std::uint32_t iterations;
+  std::uint8_t* bits;
+};
 
 // beta_K of both constituent codes from the block's tail values (clause 5.1.3.2.2).
 void tailBetas(const CodeBlock& block, StateMetrics (&betas)[2]);

@@ -13,6 +13,7 @@
 #include <hwy/highway.h>
 
 #include <algorithm>
+#include <type_traits>
 
 #include "VectorDecoder.h"
 
@@ -166,6 +167,67 @@ HWY_INLINE auto loadSoftValues(D8 d8, const std::int32_t* in) {
   const hn::Repartition<std::int32_t, D8> d32;
   const auto wide = hn::ReorderDemote2To(d8, hn::LoadU(d32, in), hn::LoadU(d32, in + 4));
   return hn::Min(hn::Max(wide, hn::Set(d8, -128)), hn::Set(d8, 127));
+}
+
+// The values of a block's stream of width T, and zeros of that width for missing segments.
+template <typename T>
+const T* streamValues(const SoftStream& stream) {
+  if constexpr (std::is_same_v<T, std::int8_t>) {
+    return stream.narrow;
+  } else {
+    return stream.wide;
+  }
+}
+template <typename T>
+const T* zeroValues(const VectorWorkspace& work) {
+  if constexpr (std::is_same_v<T, std::int8_t>) {
+    return work.narrowZeros.get();
+  } else {
+    return work.zeros.get();
+  }
+}
+
+// As many received soft values from in as d has lanes (eight per 128-bit block), in order:
+// 8-bit values as they are, 32-bit ones saturated to -128..127.
+template <class D>
+HWY_INLINE auto loadSoftValuesWide(D d, const std::int8_t* in) {
+  return hn::PromoteTo(d, hn::LoadU(hn::Rebind<std::int8_t, D>(), in));
+}
+template <class D>
+HWY_INLINE auto loadSoftValuesWide(D d, const std::int32_t* in) {
+  if constexpr (hn::MaxLanes(d) <= 8) {
+    return loadSoftValues(d, in);
+  } else {
+    const hn::Half<D> dh;
+    const hn::Rebind<std::int32_t, decltype(dh)> d32;
+    const auto wide = hn::Combine(d, hn::DemoteTo(dh, hn::LoadU(d32, in + hn::Lanes(dh))),
+                                  hn::DemoteTo(dh, hn::LoadU(d32, in)));
+    return hn::Min(hn::Max(wide, hn::Set(d, -128)), hn::Set(d, 127));
+  }
+}
+
+// f(j, block j of v) for each 128-bit block j of v.
+template <class D, class V, class F>
+HWY_INLINE void forBlocks(D d, V v, const F& f, std::size_t first = 0) {
+  if constexpr (hn::MaxLanes(d) * sizeof(hn::TFromD<D>) <= 16) {
+    f(first, v);
+  } else {
+    const hn::Half<D> dh;
+    forBlocks(dh, hn::LowerHalf(dh, v), f, first);
+    forBlocks(dh, hn::UpperHalf(dh, v), f, first + hn::MaxLanes(dh) * sizeof(hn::TFromD<D>) / 16);
+  }
+}
+
+// The vector of d whose 128-bit block j is f(j).
+template <class D, class F>
+HWY_INLINE auto fromBlocks(D d, const F& f, std::size_t first = 0) {
+  if constexpr (hn::MaxLanes(d) * sizeof(hn::TFromD<D>) <= 16) {
+    return f(first);
+  } else {
+    const hn::Half<D> dh;
+    const std::size_t half = hn::MaxLanes(dh) * sizeof(hn::TFromD<D>) / 16;
+    return hn::Combine(d, fromBlocks(dh, f, first + half), fromBlocks(dh, f, first));
+  }
 }
 
 // The tables of permuteSteps for the group's K, from the QPP permutation: Pi(w*L + k) is

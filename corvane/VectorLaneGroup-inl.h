@@ -87,32 +87,48 @@ HWY_NOINLINE void decodeLaneGroup(
 //
 // Into the lanes of S segments of L steps, lane groups N wide: d0, d1, d2 of every block,
 // saturated to -128..127, into arrays[0..2]; every lane is written, zeros in the lanes
-// without a segment.
-inline void softValuesIntoLanes(const VectorWorkspace& work, const CodeBlock* const* blocks,
-                                std::size_t S, std::size_t N, std::size_t L,
-                                std::int16_t* const (&arrays)[3]) {
+// without a segment. T is the width of the blocks' soft values.
+template <typename T>
+void softValuesIntoLanes(const VectorWorkspace& work, const CodeBlock* const* blocks, std::size_t S,
+                         std::size_t N, std::size_t L, std::int16_t* const (&arrays)[3]) {
   const std::size_t P = work.processingUnits;
   const hn::CappedTag<std::int16_t, 8> d8;
   using V8 = decltype(hn::Zero(d8));
+  const hn::ScalableTag<std::int16_t> dw;
+  using VW = decltype(hn::Zero(dw));
   const std::size_t fullRows = L - L % 8;
   const std::size_t allLanes = (S + N - 1) / N * N;
   for (std::size_t first = 0; first < allLanes; first += 8) {
     const std::size_t lanes = first < S ? std::min<std::size_t>(8, S - first) : 0;
     for (int stream = 0; stream < 3; ++stream) {
-      const std::int32_t* source[8];
+      const T* source[8];
       for (std::size_t s = 0; s < 8; ++s) {
         const CodeBlock& block = *blocks[std::min(first + s, S - 1) / P];
-        const std::int32_t* streams[3] = {block.d0, block.d1, block.d2};
-        source[s] = s < lanes ? streams[stream] + (first + s) % P * L : work.zeros.get();
+        const SoftStream* streams[3] = {&block.d0, &block.d1, &block.d2};
+        source[s] = s < lanes ? streamValues<T>(*streams[stream]) + (first + s) % P * L
+                              : zeroValues<T>(work);
       }
       std::int16_t* out = arrays[stream] + first / N * L * N + first % N;
-      for (std::size_t k = 0; k < fullRows; k += 8) {
+      // Whole vectors first: block j of row s holds steps k + 8j.. of segment s, and after
+      // the blockwise transposition block j of row t holds step k + 8j + t of the eight.
+      std::size_t k = 0;
+      for (; k + hn::Lanes(dw) <= fullRows; k += hn::Lanes(dw)) {
+        VW r[8];
+        forEight([&](int s) { r[s] = loadSoftValuesWide(dw, source[s] + k); });
+        transpose8(dw, r);
+        forEight([&](int t) {
+          forBlocks(dw, r[t], [&](std::size_t j, auto block) {
+            hn::StoreU(block, d8, out + (k + 8 * j + t) * N);
+          });
+        });
+      }
+      for (; k < fullRows; k += 8) {
         V8 r[8];
-        forEight([&](int s) { r[s] = loadSoftValues(d8, source[s] + k); });
+        forEight([&](int s) { r[s] = loadSoftValuesWide(d8, source[s] + k); });
         transpose8(d8, r);
         forEight([&](int t) { hn::StoreU(r[t], d8, out + (k + t) * N); });
       }
-      for (std::size_t k = fullRows; k < L; ++k) {
+      for (; k < L; ++k) {
         for (std::size_t s = 0; s < 8; ++s) out[k * N + s] = softValue(source[s][k]);
       }
     }
@@ -208,7 +224,11 @@ void decodeGroupWith(D d, DPaired dPaired, VectorWorkspace& work, const CodeBloc
   // the systematic values (zero a priori values) and make the others in a pass of their own
   // (permuteSteps).
   if (!paired) std::fill_n(extrinsic, positions, std::int16_t{0});
-  softValuesIntoLanes(work, blocks, S, N, L, {sys[0], par[0], par[1]});
+  if (blocks[0]->d0.narrow != nullptr) {
+    softValuesIntoLanes<std::int8_t>(work, blocks, S, N, L, {sys[0], par[0], par[1]});
+  } else {
+    softValuesIntoLanes<std::int32_t>(work, blocks, S, N, L, {sys[0], par[0], par[1]});
+  }
   permuteSteps(d, Unchanged(), work, 1, laneGroups, L, sys[0], sys[1]);
   if (paired) std::copy_n(sys[0], positions, lu);
   const GroupBoundaries ends = startBoundaries(work, blocks, count);

@@ -310,26 +310,28 @@ HWY_NOINLINE void permuteRows(Output output, const VectorWorkspace& work, int to
 }
 
 // Into rows of S = 1 or 2 lanes (step k of segment s at k*S + s): d0, d1, d2 of every
-// segment, saturated to -128..127, into arrays[0..2].
-inline void softValuesIntoRows(const VectorWorkspace& work, const CodeBlock* const* blocks,
-                               std::size_t S, std::size_t L, std::int16_t* const (&arrays)[3]) {
+// segment, saturated to -128..127, into arrays[0..2]. T is the width of the blocks' soft
+// values.
+template <typename T>
+void softValuesIntoRows(const VectorWorkspace& work, const CodeBlock* const* blocks, std::size_t S,
+                        std::size_t L, std::int16_t* const (&arrays)[3]) {
   const std::size_t P = work.processingUnits;
   const hn::CappedTag<std::int16_t, 8> d8;
   for (int stream = 0; stream < 3; ++stream) {
-    const std::int32_t* in[2];
+    const T* in[2];
     for (std::size_t s = 0; s < S; ++s) {
       const CodeBlock& block = *blocks[s / P];
-      const std::int32_t* streams[3] = {block.d0, block.d1, block.d2};
-      in[s] = streams[stream] + s % P * L;
+      const SoftStream* streams[3] = {&block.d0, &block.d1, &block.d2};
+      in[s] = streamValues<T>(*streams[stream]) + s % P * L;
     }
     std::int16_t* out = arrays[stream];
     std::size_t k = 0;
     for (; k + 8 <= L; k += 8) {
-      const auto a = loadSoftValues(d8, in[0] + k);
+      const auto a = loadSoftValuesWide(d8, in[0] + k);
       if (S == 1) {
         hn::StoreU(a, d8, out + k);
       } else {
-        const auto b = loadSoftValues(d8, in[1] + k);
+        const auto b = loadSoftValuesWide(d8, in[1] + k);
         hn::StoreU(hn::InterleaveLower(d8, a, b), d8, out + 2 * k);
         hn::StoreU(hn::InterleaveUpper(d8, a, b), d8, out + 2 * k + 8);
       }
@@ -384,7 +386,11 @@ void decodeStateLaneGroup(const Combine& combine, VectorWorkspace& work,
   std::int16_t* par[2] = {work.parity[0].get(), work.parity[1].get()};
   std::int16_t* lu = work.lu.get();
   std::int16_t* extrinsic = work.extrinsic.get();
-  softValuesIntoRows(work, blocks, S, L, {sys[0], par[0], par[1]});
+  if (blocks[0]->d0.narrow != nullptr) {
+    softValuesIntoRows<std::int8_t>(work, blocks, S, L, {sys[0], par[0], par[1]});
+  } else {
+    softValuesIntoRows<std::int32_t>(work, blocks, S, L, {sys[0], par[0], par[1]});
+  }
   permuteRows(Unchanged(), work, 1, L, S, sys[0], sys[1]);
   const GroupBoundaries ends = startBoundaries(work, blocks, count);
 

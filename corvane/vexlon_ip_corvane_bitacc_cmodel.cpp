@@ -53,13 +53,14 @@ bool reservedGenericsAreZero(const vexlon_ip_corvane_generics& g) {
   return true;
 }
 
-bool streamSizesAre(const vexlon_ip_corvane_inputs& inputs, std::uint32_t N) {
+template <class Inputs>
+bool streamSizesAre(const Inputs& inputs, std::uint32_t N) {
   return inputs.systematic_size == N && inputs.parity_1_size == N && inputs.parity_2_size == N;
 }
 
 // The checks of one block, in the order their status codes are documented.
-std::int32_t checkBlock(const vexlon_ip_corvane_state* state,
-                        const vexlon_ip_corvane_inputs& inputs,
+template <class Inputs>
+std::int32_t checkBlock(const vexlon_ip_corvane_state* state, const Inputs& inputs,
                         const vexlon_ip_corvane_outputs* outputs, const corvane::QppRow*& row) {
   row = corvane::findQppRow(inputs.block_size);
   if (row == nullptr) {
@@ -99,9 +100,13 @@ void reportFailure(vexlon_ip_corvane_outputs* outputs, std::uint32_t count) {
   }
 }
 
+corvane::SoftStream softStream(const std::int32_t* values) { return {values, nullptr}; }
+corvane::SoftStream softStream(const std::int8_t* values) { return {nullptr, values}; }
+
 // Checks every call of a batch (a single call is a batch of one), then decodes all blocks.
-std::int32_t simulate(vexlon_ip_corvane_state* state, const vexlon_ip_corvane_inputs* inputs,
-                      std::uint32_t count, vexlon_ip_corvane_outputs* outputs) {
+template <class Inputs>
+std::int32_t simulate(vexlon_ip_corvane_state* state, const Inputs* inputs, std::uint32_t count,
+                      vexlon_ip_corvane_outputs* outputs) {
   std::int32_t status = VEXLON_IP_CORVANE_OK;
   if (state == nullptr) {
     status = VEXLON_IP_CORVANE_NULL_STATE;
@@ -116,9 +121,9 @@ std::int32_t simulate(vexlon_ip_corvane_state* state, const vexlon_ip_corvane_in
     const corvane::QppRow* row = nullptr;
     status = checkBlock(state, inputs[i], &outputs[i], row);
     state->blocks[i] = corvane::CodeBlock{row,
-                                          inputs[i].systematic,
-                                          inputs[i].parity_1,
-                                          inputs[i].parity_2,
+                                          softStream(inputs[i].systematic),
+                                          softStream(inputs[i].parity_1),
+                                          softStream(inputs[i].parity_2),
                                           inputs[i].iterations,
                                           outputs[i].bits};
   }
@@ -205,6 +210,13 @@ int32_t vexlon_ip_corvane_bitacc_simulate_batch(vexlon_ip_corvane_state* state,
                                                 const vexlon_ip_corvane_inputs* inputs,
                                                 uint32_t count,
                                                 vexlon_ip_corvane_outputs* outputs) {
+  return simulate(state, inputs, count, outputs);
+}
+
+int32_t vexlon_ip_corvane_bitacc_simulate_batch8(vexlon_ip_corvane_state* state,
+                                                 const vexlon_ip_corvane_inputs8* inputs,
+                                                 uint32_t count,
+                                                 vexlon_ip_corvane_outputs* outputs) {
   return simulate(state, inputs, count, outputs);
 }
 

@@ -4,8 +4,9 @@
  *
  * A caller creates a model state from a generics record, then decodes one turbo code block
  * per call of vexlon_ip_corvane_bitacc_simulate, or several code blocks (those of one
- * transport block) per call of vexlon_ip_corvane_bitacc_simulate_batch, and destroys the
- * state at the end.
+ * transport block) per call of vexlon_ip_corvane_bitacc_simulate_batch (32-bit soft values)
+ * or vexlon_ip_corvane_bitacc_simulate_batch8 (8-bit ones), and destroys the state at the
+ * end.
  *
  * Soft values are signed 32-bit integers holding raw 8:5 fixed-point values (-128..127,
  * 32 = 1.0); a value of 0 or more favours bit 1, a negative value bit 0. Values outside
@@ -13,11 +14,12 @@
  * ln(P(bit 1) / P(bit 0)) in units of 1/s natural-log units: v = round(s * LLR), s being the
  * steps per natural-log unit of generics word 5 (32 by default, so that 1.0 in 8:5 is one
  * natural-log unit). Max-log-MAP (algorithms 0 and 1) decides the same bits at every s; the
- * log-MAP correction (algorithm 2) is only right when s matches the inputs. A code block arrives as the three streams d0
- * (systematic), d1 (first parity) and d2 (second parity) of TS 36.212 clause 5.1.3.2, each
- * K + 4 values long: K values of the block followed by the 12 trellis-termination values of
- * both constituent encoders, arranged over the three streams as clause 5.1.3.2.2 does.
- * Decoded bits are one bit (0 or 1) per byte, in natural (non-interleaved) order.
+ * log-MAP correction (algorithm 2) is only right when s matches the inputs. A code block arrives as
+ * the three streams d0 (systematic), d1 (first parity) and d2 (second parity) of TS 36.212
+ * clause 5.1.3.2, each K + 4 values long: K values of the block followed by the 12
+ * trellis-termination values of both constituent encoders, arranged over the three streams as
+ * clause 5.1.3.2.2 does. Decoded bits are one bit (0 or 1) per byte, in natural (non-interleaved)
+ * order.
  *
  * Decoding is integer arithmetic throughout, so every build (32-bit or 64-bit, any compiler
  * optimisation) gives the same bits. Each call runs exactly the requested number of full
@@ -111,6 +113,23 @@ typedef struct vexlon_ip_corvane_inputs {
   uint32_t reserved_11;      /* Word 11: reserved, 0. */
 } vexlon_ip_corvane_inputs;
 
+/* One code block given as 8-bit soft values, already in the model's range -128..127 (nothing
+   to saturate): the words of vexlon_ip_corvane_inputs, with int8_t streams. */
+typedef struct vexlon_ip_corvane_inputs8 {
+  uint32_t block_size;      /* Word 0: K, a block size of TS 36.212 Table 5.1.3-3. */
+  uint32_t iterations;      /* Word 1: full iterations to run: 1..16. */
+  uint32_t num_code_blocks; /* Word 2: must be 1. */
+  uint32_t reserved_3;      /* Word 3: reserved, 0. */
+  const int8_t *systematic; /* Word 4: stream d0, systematic_size soft values. */
+  uint32_t systematic_size; /* Word 5: length of d0: must be K + 4. */
+  const int8_t *parity_1;   /* Word 6: stream d1, parity_1_size soft values. */
+  uint32_t parity_1_size;   /* Word 7: length of d1: must be K + 4. */
+  const int8_t *parity_2;   /* Word 8: stream d2, parity_2_size soft values. */
+  uint32_t parity_2_size;   /* Word 9: length of d2: must be K + 4. */
+  uint32_t reserved_10;     /* Word 10: reserved, 0. */
+  uint32_t reserved_11;     /* Word 11: reserved, 0. */
+} vexlon_ip_corvane_inputs8;
+
 /* Results of one call, passed by pointer; the caller owns the record and its array. */
 typedef struct vexlon_ip_corvane_outputs {
   uint32_t iterations_done; /* Word 0: written: full iterations run (0 on failure). */
@@ -129,19 +148,19 @@ typedef struct vexlon_ip_corvane_state vexlon_ip_corvane_state;
    and 1 and the bit array is left untouched; a refused batch decodes no block. */
 enum {
   VEXLON_IP_CORVANE_OK = 0,
-  VEXLON_IP_CORVANE_NULL_STATE = 1,        /* state is null */
-  VEXLON_IP_CORVANE_NULL_OUTPUTS = 2,      /* outputs is null */
-  VEXLON_IP_CORVANE_BAD_BLOCK_SIZE = 3,    /* K is not in TS 36.212 Table 5.1.3-3 */
-  VEXLON_IP_CORVANE_BLOCK_TOO_LARGE = 4,   /* K exceeds the state's max_block_size */
-  VEXLON_IP_CORVANE_BAD_ITERATIONS = 5,    /* iterations outside 1..16 */
-  VEXLON_IP_CORVANE_BAD_BLOCK_COUNT = 6,   /* num_code_blocks is not 1 */
-  VEXLON_IP_CORVANE_BAD_RESERVED = 7,      /* a reserved input word is not 0 */
-  VEXLON_IP_CORVANE_NULL_STREAM = 8,       /* systematic, parity_1 or parity_2 is null */
-  VEXLON_IP_CORVANE_BAD_STREAM_SIZE = 9,   /* a stream length is not K + 4 */
-  VEXLON_IP_CORVANE_NULL_BITS = 10,        /* the bit array is null */
-  VEXLON_IP_CORVANE_SMALL_CAPACITY = 11,   /* bits_capacity is below K */
-  VEXLON_IP_CORVANE_NULL_INPUTS = 12,      /* batch: the inputs array is null */
-  VEXLON_IP_CORVANE_BAD_BATCH_SIZE = 13    /* batch: count is 0 or above max_code_blocks */
+  VEXLON_IP_CORVANE_NULL_STATE = 1,      /* state is null */
+  VEXLON_IP_CORVANE_NULL_OUTPUTS = 2,    /* outputs is null */
+  VEXLON_IP_CORVANE_BAD_BLOCK_SIZE = 3,  /* K is not in TS 36.212 Table 5.1.3-3 */
+  VEXLON_IP_CORVANE_BLOCK_TOO_LARGE = 4, /* K exceeds the state's max_block_size */
+  VEXLON_IP_CORVANE_BAD_ITERATIONS = 5,  /* iterations outside 1..16 */
+  VEXLON_IP_CORVANE_BAD_BLOCK_COUNT = 6, /* num_code_blocks is not 1 */
+  VEXLON_IP_CORVANE_BAD_RESERVED = 7,    /* a reserved input word is not 0 */
+  VEXLON_IP_CORVANE_NULL_STREAM = 8,     /* systematic, parity_1 or parity_2 is null */
+  VEXLON_IP_CORVANE_BAD_STREAM_SIZE = 9, /* a stream length is not K + 4 */
+  VEXLON_IP_CORVANE_NULL_BITS = 10,      /* the bit array is null */
+  VEXLON_IP_CORVANE_SMALL_CAPACITY = 11, /* bits_capacity is below K */
+  VEXLON_IP_CORVANE_NULL_INPUTS = 12,    /* batch: the inputs array is null */
+  VEXLON_IP_CORVANE_BAD_BATCH_SIZE = 13  /* batch: count is 0 or above max_code_blocks */
 };
 
 /* The default generics: max_block_size 6144, processing_units 2, steps_per_unit 32,
@@ -160,9 +179,9 @@ VEXLON_IP_CORVANE_API int32_t vexlon_ip_corvane_destroy_state(vexlon_ip_corvane_
 /* Decodes one code block: checks the inputs, runs the iterations and stores the K hard
    decisions in outputs->bits. Returns VEXLON_IP_CORVANE_OK or one of the status codes
    above. Allocates nothing. */
-VEXLON_IP_CORVANE_API int32_t vexlon_ip_corvane_bitacc_simulate(
-    vexlon_ip_corvane_state *state, vexlon_ip_corvane_inputs inputs,
-    vexlon_ip_corvane_outputs *outputs);
+VEXLON_IP_CORVANE_API int32_t vexlon_ip_corvane_bitacc_simulate(vexlon_ip_corvane_state *state,
+                                                                vexlon_ip_corvane_inputs inputs,
+                                                                vexlon_ip_corvane_outputs *outputs);
 
 /* Decodes the count code blocks inputs[0..count-1] (their K and iterations may differ) and
    stores the decisions of block i through outputs[i]. Each block's bits are those a call
@@ -173,6 +192,13 @@ VEXLON_IP_CORVANE_API int32_t vexlon_ip_corvane_bitacc_simulate(
    VEXLON_IP_CORVANE_OK once every block is decoded. Allocates nothing. */
 VEXLON_IP_CORVANE_API int32_t vexlon_ip_corvane_bitacc_simulate_batch(
     vexlon_ip_corvane_state *state, const vexlon_ip_corvane_inputs *inputs, uint32_t count,
+    vexlon_ip_corvane_outputs *outputs);
+
+/* vexlon_ip_corvane_bitacc_simulate_batch for blocks of 8-bit soft values: the same checks,
+   status codes and bits (a block of 8-bit values decodes as the same values given in 32
+   bits do), with a quarter of the memory read. */
+VEXLON_IP_CORVANE_API int32_t vexlon_ip_corvane_bitacc_simulate_batch8(
+    vexlon_ip_corvane_state *state, const vexlon_ip_corvane_inputs8 *inputs, uint32_t count,
     vexlon_ip_corvane_outputs *outputs);
 
 #ifdef __cplusplus

@@ -56,6 +56,22 @@ inline vexlon_ip_corvane_inputs inputsFor(const SoftStreams& s, std::uint32_t it
 }
 
 // Decodes the streams; returns the status and leaves the K bits in bits.
+// The streams saturated to 8 bits, as the model saturates them, for the 8-bit entry point.
+struct NarrowStreams {
+  std::vector<std::int8_t> d0, d1, d2;
+  explicit NarrowStreams(const SoftStreams& s)
+      : d0(narrow(s.d0)), d1(narrow(s.d1)), d2(narrow(s.d2)) {}
+  static std::vector<std::int8_t> narrow(const std::vector<std::int32_t>& values) {
+    std::vector<std::int8_t> out;
+    for (std::int32_t v : values) out.push_back(static_cast<std::int8_t>(std::clamp(v, -128, 127)));
+    return out;
+  }
+  vexlon_ip_corvane_inputs8 inputs(std::uint32_t iterations) const {
+    const auto size = static_cast<std::uint32_t>(d0.size());
+    return {size - 4, iterations, 1, 0, d0.data(), size, d1.data(), size, d2.data(), size, 0, 0};
+  }
+};
+
 inline std::int32_t decodeStreams(const Model& model, const SoftStreams& s,
                                   std::uint32_t iterations, std::vector<std::uint8_t>& bits) {
   bits.assign(s.d0.size() - 4, 0xEE);

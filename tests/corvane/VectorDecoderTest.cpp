@@ -70,6 +70,16 @@ TEST(VectorDecoder, EveryTargetDecidesAsTheScalarDecoder) {
     for (Frame& frame : frames) {
       ASSERT_EQ(decodeStreams(scalar, frame.streams, frame.iterations, frame.expected), 0);
     }
+    // The scalar decoder reads 8-bit values as it saturates 32-bit ones.
+    for (const Frame& frame : frames) {
+      const NarrowStreams narrow(frame.streams);
+      const vexlon_ip_corvane_inputs8 in = narrow.inputs(frame.iterations);
+      std::vector<std::uint8_t> decided(frame.expected.size(), 0xEE);
+      vexlon_ip_corvane_outputs out{0, 0, decided.data(),
+                                    static_cast<std::uint32_t>(decided.size())};
+      ASSERT_EQ(vexlon_ip_corvane_bitacc_simulate_batch8(scalar.get(), &in, 1, &out), 0);
+      ASSERT_EQ(decided, frame.expected) << "scalar, 8-bit values, K " << in.block_size;
+    }
     generics.decoder_path = 2;
     for (std::int64_t target : hwy::SupportedAndGeneratedTargets()) {
       hwy::SetSupportedTargetsForTest(target);
@@ -79,24 +89,37 @@ TEST(VectorDecoder, EveryTargetDecidesAsTheScalarDecoder) {
       for (std::size_t first = 0; first < frames.size();) {
         const std::size_t count = std::min<std::size_t>(1 + rng.next() % 32, frames.size() - first);
         std::vector<vexlon_ip_corvane_inputs> inputs;
+        std::vector<vexlon_ip_corvane_inputs8> inputs8;
+        std::vector<NarrowStreams> narrow;
         std::vector<vexlon_ip_corvane_outputs> outputs;
         std::vector<std::vector<std::uint8_t> > decided(count);
         for (std::size_t i = 0; i < count; ++i) {
           const Frame& frame = frames[first + i];
           inputs.push_back(inputsFor(frame.streams, frame.iterations));
+          narrow.emplace_back(frame.streams);
           decided[i].assign(frame.expected.size(), 0xEE);
           outputs.push_back(
               {0, 0, decided[i].data(), static_cast<std::uint32_t>(decided[i].size())});
         }
-        ASSERT_EQ(
-            vexlon_ip_corvane_bitacc_simulate_batch(
-                vectorised.get(), inputs.data(), static_cast<std::uint32_t>(count), outputs.data()),
-            0);
         for (std::size_t i = 0; i < count; ++i) {
-          ASSERT_EQ(decided[i], frames[first + i].expected)
-              << hwy::TargetName(target) << ", P " << generics.processing_units << ", algorithm "
-              << generics.algorithm << ", steps " << generics.steps_per_unit << ", K "
-              << inputs[i].block_size << ", iterations " << inputs[i].iterations;
+          inputs8.push_back(narrow[i].inputs(frames[first + i].iterations));
+        }
+        // The 32-bit entry point, then the 8-bit one with the same values saturated.
+        for (bool narrowValues : {false, true}) {
+          const auto n = static_cast<std::uint32_t>(count);
+          ASSERT_EQ(narrowValues ? vexlon_ip_corvane_bitacc_simulate_batch8(
+                                       vectorised.get(), inputs8.data(), n, outputs.data())
+                                 : vexlon_ip_corvane_bitacc_simulate_batch(
+                                       vectorised.get(), inputs.data(), n, outputs.data()),
+                    0);
+          for (std::size_t i = 0; i < count; ++i) {
+            ASSERT_EQ(decided[i], frames[first + i].expected)
+                << hwy::TargetName(target) << ", P " << generics.processing_units << ", algorithm "
+                << generics.algorithm << ", steps " << generics.steps_per_unit << ", K "
+                << inputs[i].block_size << ", iterations " << inputs[i].iterations
+                << (narrowValues ? ", 8-bit values" : "");
+            decided[i].assign(decided[i].size(), 0xEE);
+          }
         }
         first += count;
       }
