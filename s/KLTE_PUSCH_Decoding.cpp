@@ -307,7 +307,7 @@ void KLTE_PUSCH_Decoding::dumpCall(KPuschDumps& dumps, const SoftValues& llrInpu
   }
 }
 
-bool KLTE_PUSCH_Decoding::decodeNewData(std::span<const std::int32_t> data, Streams& harqOut,
+bool KLTE_PUSCH_Decoding::decodeNewData(std::span<const std::int32_t> data, HarqOutput& harqOut,
                                         std::vector<Streams>& combined, Bits& tbOut,
                                         std::uint8_t& tbCrcPass, Bits& crc_CWs) {
   itsCombineHARQ = false;
@@ -315,7 +315,7 @@ bool KLTE_PUSCH_Decoding::decodeNewData(std::span<const std::int32_t> data, Stre
 }
 
 bool KLTE_PUSCH_Decoding::decodeRetransmission(std::span<const std::int32_t> data,
-                                               const Streams& harqIn, Streams& harqOut,
+                                               const Streams& harqIn, HarqOutput& harqOut,
                                                std::vector<Streams>& combined, Bits& tbOut,
                                                std::uint8_t& tbCrcPass, Bits& crc_CWs) {
   itsCombineHARQ = true;
@@ -323,8 +323,8 @@ bool KLTE_PUSCH_Decoding::decodeRetransmission(std::span<const std::int32_t> dat
 }
 
 bool KLTE_PUSCH_Decoding::decodeData(std::span<const std::int32_t> data, const Streams& harqIn,
-                                     Streams& harqOut, std::vector<Streams>& combined, Bits& tbOut,
-                                     std::uint8_t& tbCrcPass, Bits& crc_CWs) {
+                                     HarqOutput& harqOut, std::vector<Streams>& combined,
+                                     Bits& tbOut, std::uint8_t& tbCrcPass, Bits& crc_CWs) {
   const KTransportBlockDecoder::Chain chain{itsRateDematch,  itsDeSegment,       itsTurboDecoder,
                                             itsLLRFormat,    itsTurboIterations, itsCombineHARQ,
                                             getDataLength(), getHarqLength()};

@@ -20,6 +20,7 @@
 
 #include "DumpKey.h"
 #include "DumpRegistry.h"
+#include "HarqOutput.h"
 #include "KChannelDeinterleaver.h"
 #include "KDeSegment3GPPLTE.h"
 #include "KFileIO.h"
@@ -45,11 +46,11 @@ class KLTE_PUSCH_Decoding {
 
   // Everything one shared-channel decode produces.
   struct SCHResults {
-    Streams harqOut;  // the combined soft values of all blocks, stream by stream
-    Bits tbOut;       // the transport block without its CRC
-    Bits cqiOut;      // the CQI report
-    Bits riOut;       // the RI bits
-    Bits ackOut;      // the HARQ-ACK bits
+    HarqOutput harqOut;  // the combined soft values of all blocks, stream by stream
+    Bits tbOut;          // the transport block without its CRC
+    Bits cqiOut;         // the CQI report
+    Bits riOut;          // the RI bits
+    Bits ackOut;         // the HARQ-ACK bits
     std::uint8_t tbCrcPass = 0;
     Bits crc_CWs;                 // per code block: 1 when its CRC matched (0 for a lone block)
     std::uint8_t ackFlag = 0;     // 2-bit ACK parity failed
@@ -136,14 +137,14 @@ class KLTE_PUSCH_Decoding {
   // The data chain of TS 36.212 5.1 undone (KTransportBlockDecoder): slicing and saturation
   // per code block, rate dematching, HARQ combining (itsCombineHARQ), turbo decoding,
   // code-block and transport-block CRCs. combined receives the combined streams of every block.
-  bool decodeData(std::span<const std::int32_t> data, const Streams& harqIn, Streams& harqOut,
+  bool decodeData(std::span<const std::int32_t> data, const Streams& harqIn, HarqOutput& harqOut,
                   std::vector<Streams>& combined, Bits& tbOut, std::uint8_t& tbCrcPass,
                   Bits& crc_CWs);
-  bool decodeNewData(std::span<const std::int32_t> data, Streams& harqOut,
+  bool decodeNewData(std::span<const std::int32_t> data, HarqOutput& harqOut,
                      std::vector<Streams>& combined, Bits& tbOut, std::uint8_t& tbCrcPass,
                      Bits& crc_CWs);
   bool decodeRetransmission(std::span<const std::int32_t> data, const Streams& harqIn,
-                            Streams& harqOut, std::vector<Streams>& combined, Bits& tbOut,
+                            HarqOutput& harqOut, std::vector<Streams>& combined, Bits& tbOut,
                             std::uint8_t& tbCrcPass, Bits& crc_CWs);
   // One code block's three streams through the turbo-decoder adapter.
   bool turboDecodeCodeBlock(const Streams& streams, Bits& bits, std::uint32_t iterations);

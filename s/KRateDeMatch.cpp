@@ -7,6 +7,7 @@
 #include <array>
 #include <limits>
 #include <string_view>
+#include <type_traits>
 
 #include "errorLine.h"
 #include "softValueLoops.h"
@@ -101,7 +102,7 @@ KRateDeMatch::KRateDeMatch()
     : itsParamsSet(false),
       itsRMParams(),
       itsChaseFormat(0.0, kChaseIntBits, kChaseFracBits, false),
-      itsHarqFormat(0.0, 3, 5, false) {}
+      itsHarqFormat(0.0, kHarqIntBits, kHarqFracBits, false) {}
 
 KRateDeMatch::~KRateDeMatch() = default;
 
@@ -262,20 +263,11 @@ bool KRateDeMatch::dematchInto(std::span<const std::int32_t> in, const StreamPoi
     return false;
   }
   const bool combine = harq != nullptr;
-  const std::size_t count = map->position.size();
   // Each position is met once at most when the soft values do not go round the buffer.
-  const bool once = in.size() <= count;
-  // The walk starts at the first real position at or after k0 and wraps around the buffer.
-  const bool minus = r < itsRMParams.seg.Cminus;
-  const std::uint32_t k0 = (minus ? itsRMParams.k0_0 : itsRMParams.k0_1) % map->Ncb;
-  const auto start = static_cast<std::size_t>(
-      std::lower_bound(map->position.begin(), map->position.end(), k0) - map->position.begin());
+  const bool once = in.size() <= map->position.size();
+  const std::size_t start = walkStart(*map, r);
   if (!combine && once) {
     dematchStaged(in, *map, start, streams, range);
-    return true;
-  }
-  if (once && canCombineStaged(*harq)) {
-    combineStaged(in, *map, start, *harq, streams, range, harqRange);
     return true;
   }
   if (combine) {  // the HARQ soft values in place, the combining below adding to them
@@ -315,6 +307,48 @@ bool KRateDeMatch::dematchInto(std::span<const std::int32_t> in, const StreamPoi
   return true;
 }
 
+bool KRateDeMatch::dematchInto(std::span<const std::int32_t> in,
+                               const NarrowStreamPointers& streams, std::uint32_t r,
+                               const HarqInput* harq, SoftRange& range, SoftRange& harqRange) {
+  static_assert(kChaseIntBits + kChaseFracBits <= 8 && kHarqIntBits + kHarqFracBits <= 8,
+                "dematched soft values are narrowed to bytes");
+  constexpr std::int64_t kByteLow = std::numeric_limits<std::int8_t>::min();
+  constexpr std::int64_t kByteHigh = std::numeric_limits<std::int8_t>::max();
+  const DematchMap* map = itsParamsSet && in.size() == getCodeBlockE(r) ? dematchMap(r) : nullptr;
+  if (map == nullptr || (harq != nullptr && (harq->low < kByteLow || harq->high > kByteHigh))) {
+    return false;
+  }
+  const bool once = in.size() <= map->position.size();
+  if (harq == nullptr && once) {
+    dematchStaged(in, *map, walkStart(*map, r), streams, range);
+    return true;
+  }
+  if (harq != nullptr && once && canCombineStaged(*harq)) {
+    combineStaged(in, *map, walkStart(*map, r), *harq, streams, range, harqRange);
+    return true;
+  }
+  // Repetitions, and combinations the staging does not take, in 32 bits, then narrowed.
+  for (SoftValues& stream : itsWide) {
+    stream.resize(map->D);
+  }
+  if (!dematchInto(in, {itsWide[0].data(), itsWide[1].data(), itsWide[2].data()}, r, harq, range,
+                   harqRange)) {
+    return false;
+  }
+  for (std::size_t s = 0; s < 3; ++s) {
+    narrow(itsWide[s].data(), map->D, streams[s]);
+  }
+  return true;
+}
+
+std::size_t KRateDeMatch::walkStart(const DematchMap& map, std::uint32_t r) const {
+  // The walk starts at the first real position at or after k0 and wraps around the buffer.
+  const bool minus = r < itsRMParams.seg.Cminus;
+  const std::uint32_t k0 = (minus ? itsRMParams.k0_0 : itsRMParams.k0_1) % map.Ncb;
+  return static_cast<std::size_t>(std::lower_bound(map.position.begin(), map.position.end(), k0) -
+                                  map.position.begin());
+}
+
 const std::int16_t* KRateDeMatch::stageSoftValues(std::span<const std::int32_t> in,
                                                   const DematchMap& map, std::size_t n,
                                                   std::int16_t unreached, SoftRange& range) {
@@ -346,11 +380,17 @@ const std::int16_t* KRateDeMatch::stageSoftValues(std::span<const std::int32_t> 
   return staged;
 }
 
+template <typename T>
 void KRateDeMatch::dematchStaged(std::span<const std::int32_t> in, const DematchMap& map,
-                                 std::size_t n, const StreamPointers& streams, SoftRange& range) {
+                                 std::size_t n, const std::array<T*, 3>& streams,
+                                 SoftRange& range) {
   const std::int16_t* staged = stageSoftValues(in, map, n, 0, range);
   for (std::size_t s = 0; s < 3; ++s) {
-    widen(staged + s * map.D, map.D, streams[s]);
+    if constexpr (std::is_same_v<T, std::int8_t>) {
+      narrow(staged + s * map.D, map.D, streams[s]);
+    } else {
+      widen(staged + s * map.D, map.D, streams[s]);
+    }
   }
 }
 
@@ -368,7 +408,7 @@ bool KRateDeMatch::canCombineStaged(const HarqInput& harq) const {
 
 void KRateDeMatch::combineStaged(std::span<const std::int32_t> in, const DematchMap& map,
                                  std::size_t n, const HarqInput& harq,
-                                 const StreamPointers& streams, SoftRange& range,
+                                 const NarrowStreamPointers& streams, SoftRange& range,
                                  SoftRange& harqRange) {
   const std::int16_t* staged = stageSoftValues(in, map, n, kUnreached, range);
   const auto low = static_cast<std::int32_t>(itsHarqFormat.getMinQ());

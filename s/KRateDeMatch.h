@@ -79,6 +79,11 @@ class KRateDeMatch {
   };
   bool dematchInto(std::span<const std::int32_t> in, const StreamPointers& streams, std::uint32_t r,
                    const HarqInput* harq, SoftRange& range, SoftRange& harqRange);
+  // The same into 8-bit streams (the chase and HARQ formats fit a byte), for HARQ input
+  // bounds within -128..127; false, with nothing written, when they are not.
+  using NarrowStreamPointers = std::array<std::int8_t*, 3>;
+  bool dematchInto(std::span<const std::int32_t> in, const NarrowStreamPointers& streams,
+                   std::uint32_t r, const HarqInput* harq, SoftRange& range, SoftRange& harqRange);
   // Whether code block r has a map for dematchInto (else only the reference path takes it,
   // reporting what is wrong with it).
   bool canDematchInto(std::span<const std::int32_t> in, std::uint32_t r);
@@ -184,14 +189,19 @@ class KRateDeMatch {
   // never reached `unreached`. Returns the three staged streams (in itsStaged).
   const std::int16_t* stageSoftValues(std::span<const std::int32_t> in, const DematchMap& map,
                                       std::size_t n, std::int16_t unreached, SoftRange& range);
-  // A first transmission staged, then widened into streams in order (unreached positions 0).
+  // The real position of the map that code block r's walk starts at (the first at or after
+  // k0).
+  std::size_t walkStart(const DematchMap& map, std::uint32_t r) const;
+  // A first transmission staged, then widened (or narrowed) into streams of T in order
+  // (unreached positions 0).
+  template <typename T>
   void dematchStaged(std::span<const std::int32_t> in, const DematchMap& map, std::size_t n,
-                     const StreamPointers& streams, SoftRange& range);
+                     const std::array<T*, 3>& streams, SoftRange& range);
   // A retransmission staged, then its HARQ soft values saturated and chase combined with
-  // it into streams in one vectorized pass per stream: what saturating them into streams
-  // and scatterSoftValues give, where canCombineStaged.
+  // it into 8-bit streams in one vectorized pass per stream: what saturating them into
+  // streams and scatterSoftValues give, where canCombineStaged.
   void combineStaged(std::span<const std::int32_t> in, const DematchMap& map, std::size_t n,
-                     const HarqInput& harq, const StreamPointers& streams, SoftRange& range,
+                     const HarqInput& harq, const NarrowStreamPointers& streams, SoftRange& range,
                      SoftRange& harqRange);
   // The staged combination holds: the chase format lies within the HARQ format (so a staged
   // value needs no clamping into it), all bounds keep sums inside 32 bits, and no chase
@@ -209,11 +219,15 @@ class KRateDeMatch {
   static constexpr std::uint32_t kChaseIntBits = 3;
   static constexpr std::uint32_t kChaseFracBits = 5;
   KQuantized itsChaseFormat;
-  KQuantized itsHarqFormat;         // saturation of the HARQ soft buffer
+  // Saturation of the HARQ soft buffer: 8:5.
+  static constexpr std::uint32_t kHarqIntBits = 3;
+  static constexpr std::uint32_t kHarqFracBits = 5;
+  KQuantized itsHarqFormat;
   std::vector<DematchMap> itsMaps;  // the maps of the geometries met lately
   bool itsReferencePath = false;
   Streams itsRepeated = Streams(3);     // a block's dematched repetitions before combining
   std::vector<std::int16_t> itsStaged;  // see dematchStaged
+  Streams itsWide = Streams(3);         // a block in 32 bits before it is narrowed
 };
 
 }  // namespace brannoc

@@ -99,7 +99,7 @@ std::string blockComment(std::string_view title, std::uint32_t r) {
 }  // namespace
 
 bool KTransportBlockDecoder::decode(const Chain& chain, std::span<const std::int32_t> data,
-                                    const Streams& harqIn, Streams& harqOut,
+                                    const Streams& harqIn, HarqOutput& harqOut,
                                     std::vector<Streams>& combined, Bits& tbOut,
                                     std::uint8_t& tbCrcPass, Bits& crc_CWs, KPuschDumps* dumps) {
   // With no room for a single modulation symbol per code block, data soft values that were
@@ -122,9 +122,12 @@ bool KTransportBlockDecoder::decode(const Chain& chain, std::span<const std::int
   if (!decodeCodeBlocks(chain, combined, tbOut, tbCrcPass, crc_CWs)) {
     return false;
   }
-  joinStreams(combined, harqOut);
+  joinStreams(combined, harqOut.wide);
+  for (std::vector<std::int8_t>& stream : harqOut.narrow) {
+    stream.clear();
+  }
   if (dumps != nullptr) {
-    dumpResults(chain, data, harqIn, harqOut, combined, tbOut, harqBlocksNeeded, *dumps);
+    dumpResults(chain, data, harqIn, harqOut.wide, combined, tbOut, harqBlocksNeeded, *dumps);
   }
   return true;
 }
@@ -154,7 +157,7 @@ bool KTransportBlockDecoder::fastPathApplies(const Chain& chain, std::span<const
 }
 
 bool KTransportBlockDecoder::decodeInPlace(const Chain& chain, std::span<const std::int32_t> data,
-                                           const Streams& harqIn, Streams& harqOut,
+                                           const Streams& harqIn, HarqOutput& harqOut,
                                            std::vector<Streams>& combined, Bits& tbOut,
                                            std::uint8_t& tbCrcPass, Bits& crc_CWs) {
   combined.clear();
@@ -194,7 +197,7 @@ bool KTransportBlockDecoder::decodeInPlace(const Chain& chain, std::span<const s
 }
 
 bool KTransportBlockDecoder::dematchInPlace(const Chain& chain, std::span<const std::int32_t> data,
-                                            const Streams& harqIn, Streams& harqOut) {
+                                            const Streams& harqIn, HarqOutput& harqOut) {
   const segmentationParams seg = chain.deSegment.getSegmentationParams();
   const std::int64_t minQ = chain.llrFormat.getMinQ();
   const std::int64_t maxQ = chain.llrFormat.getMaxQ();
@@ -202,8 +205,8 @@ bool KTransportBlockDecoder::dematchInPlace(const Chain& chain, std::span<const 
   const KQuantized& harqFormat = chain.rateDematch.harqFormat();
   const std::int64_t harqLow = std::max(minQ, harqFormat.getMinQ());
   const std::int64_t harqHigh = std::min(maxQ, harqFormat.getMaxQ());
-  harqOut.resize(3);
-  for (SoftValues& stream : harqOut) {
+  harqOut.wide.clear();
+  for (std::vector<std::int8_t>& stream : harqOut.narrow) {
     stream.resize(chain.harqLength);  // every value is written below
   }
   itsViews.resize(seg.C);
@@ -214,8 +217,8 @@ bool KTransportBlockDecoder::dematchInPlace(const Chain& chain, std::span<const 
     const std::uint32_t D = seg.blockSize(r) + 4;
     const std::span<const std::int32_t> block = data.subspan(p, E);
     p += E;
-    const KRateDeMatch::StreamPointers streams = {harqOut[0].data() + q, harqOut[1].data() + q,
-                                                  harqOut[2].data() + q};
+    const KRateDeMatch::NarrowStreamPointers streams = {
+        harqOut.narrow[0].data() + q, harqOut.narrow[1].data() + q, harqOut.narrow[2].data() + q};
     KRateDeMatch::SoftRange harqRange;
     KRateDeMatch::SoftRange llrRange;
     KRateDeMatch::HarqInput input{};
@@ -231,7 +234,7 @@ bool KTransportBlockDecoder::dematchInPlace(const Chain& chain, std::span<const 
     // meets them.
     warnIfOutside(llrRange.low, llrRange.high, minQ, maxQ, kLLRSaturated);
     warnIfOutside(harqRange.low, harqRange.high, minQ, maxQ, kHARQSaturated);
-    itsViews[r] = {{streams[0], streams[1], streams[2]}, {D, D, D}};
+    itsViews[r] = {{streams[0], streams[1], streams[2]}, D};
     q += D;
   }
   return true;

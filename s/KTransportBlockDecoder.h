@@ -12,6 +12,7 @@
 #include <span>
 #include <vector>
 
+#include "HarqOutput.h"
 #include "KCRCGenerator.h"
 #include "KDeSegment3GPPLTE.h"
 #include "KPuschDumps.h"
@@ -40,10 +41,11 @@ class KTransportBlockDecoder {
   };
 
   // combined receives the combined streams of every block (on the step-by-step chain only;
-  // the in-place chain leaves it empty), harqOut them joined. dumps receives the chain's
+  // the in-place chain leaves it empty), harqOut them joined (in 8 bits from the in-place
+  // chain). dumps receives the chain's
   // intermediate values; null when no dump is on.
   bool decode(const Chain& chain, std::span<const std::int32_t> data, const Streams& harqIn,
-              Streams& harqOut, std::vector<Streams>& combined, Bits& tbOut,
+              HarqOutput& harqOut, std::vector<Streams>& combined, Bits& tbOut,
               std::uint8_t& tbCrcPass, Bits& crc_CWs, KPuschDumps* dumps);
   // One code block's three streams through the turbo adapter (shorter parity streams padded
   // with zeros).
@@ -59,15 +61,16 @@ class KTransportBlockDecoder {
   // step-by-step chain says what is wrong).
   bool fastPathApplies(const Chain& chain, std::span<const std::int32_t> data,
                        KPuschDumps* dumps) const;
-  // Every block dematched (and combined) straight into its place in harqOut, the turbo
+  // Every block dematched (and combined) straight into its place in harqOut's 8-bit streams,
+  // the turbo
   // decoder reading it there, the CRCs checked without copies; combined is left empty.
   bool decodeInPlace(const Chain& chain, std::span<const std::int32_t> data, const Streams& harqIn,
-                     Streams& harqOut, std::vector<Streams>& combined, Bits& tbOut,
+                     HarqOutput& harqOut, std::vector<Streams>& combined, Bits& tbOut,
                      std::uint8_t& tbCrcPass, Bits& crc_CWs);
   // Every block (its HARQ input first on a retransmission) dematched into its place in
   // harqOut, its view for the turbo decoder noted; false when a block cannot be.
   bool dematchInPlace(const Chain& chain, std::span<const std::int32_t> data, const Streams& harqIn,
-                      Streams& harqOut);
+                      HarqOutput& harqOut);
   bool checkInputSizes(const Chain& chain, std::span<const std::int32_t> data,
                        const Streams& harqIn) const;
   // The code blocks of data, the HARQ input per block when needed (combining or its dump).
@@ -92,7 +95,7 @@ class KTransportBlockDecoder {
   std::vector<Bits> itsDecoded;
   std::vector<Bits> itsStripped;
   Bits itsTbWithCrc;
-  std::vector<KTurboDecoderCModel::BlockView> itsViews;
+  std::vector<KTurboDecoderCModel::NarrowBlockView> itsViews;
   bool itsReferencePath = false;
 };
 

@@ -219,14 +219,80 @@ bool KTurboDecoderCModel::decodeBlocks(
   return decodeBlocks(itsViews, out, iterations);
 }
 
+namespace {
+
+// A batch's record of one block, from a 32-bit or an 8-bit view.
+vexlon_ip_corvane_inputs recordOf(const KTurboDecoderCModel::BlockView& block) {
+  vexlon_ip_corvane_inputs in{};
+  in.systematic = block.streams[0];
+  in.systematic_size = block.sizes[0];
+  in.parity_1 = block.streams[1];
+  in.parity_1_size = block.sizes[1];
+  in.parity_2 = block.streams[2];
+  in.parity_2_size = block.sizes[2];
+  return in;
+}
+
+vexlon_ip_corvane_inputs8 recordOf(const KTurboDecoderCModel::NarrowBlockView& block) {
+  vexlon_ip_corvane_inputs8 in{};
+  in.systematic = block.streams[0];
+  in.systematic_size = block.length;
+  in.parity_1 = block.streams[1];
+  in.parity_1_size = block.length;
+  in.parity_2 = block.streams[2];
+  in.parity_2_size = block.length;
+  return in;
+}
+
+std::int32_t simulateBatch(vexlon_ip_corvane_state* model, const vexlon_ip_corvane_inputs* inputs,
+                           std::uint32_t count, vexlon_ip_corvane_outputs* outputs) {
+  return vexlon_ip_corvane_bitacc_simulate_batch(model, inputs, count, outputs);
+}
+
+std::int32_t simulateBatch(vexlon_ip_corvane_state* model, const vexlon_ip_corvane_inputs8* inputs,
+                           std::uint32_t count, vexlon_ip_corvane_outputs* outputs) {
+  return vexlon_ip_corvane_bitacc_simulate_batch8(model, inputs, count, outputs);
+}
+
+}  // namespace
+
 bool KTurboDecoderCModel::decodeBlocks(std::span<const BlockView> blocks,
                                        std::vector<std::vector<std::uint8_t>>& out,
                                        std::uint32_t iterations) {
+  return decodeInBatches(blocks, out, iterations);
+}
+
+bool KTurboDecoderCModel::decodeBlocks(std::span<const NarrowBlockView> blocks,
+                                       std::vector<std::vector<std::uint8_t>>& out,
+                                       std::uint32_t iterations) {
+  return decodeInBatches(blocks, out, iterations);
+}
+
+bool KTurboDecoderCModel::decodeAlone(const BlockView& block, std::vector<std::uint8_t>& out,
+                                      std::uint32_t iterations) {
+  return decodeView(block, out, iterations);
+}
+
+bool KTurboDecoderCModel::decodeAlone(const NarrowBlockView& block, std::vector<std::uint8_t>& out,
+                                      std::uint32_t iterations) {
+  BlockView view{};
+  for (std::size_t s = 0; s < 3; ++s) {
+    itsWide[s].assign(block.streams[s], block.streams[s] + block.length);
+    view.streams[s] = itsWide[s].data();
+    view.sizes[s] = block.length;
+  }
+  return decodeView(view, out, iterations);
+}
+
+template <class View>
+bool KTurboDecoderCModel::decodeInBatches(std::span<const View> blocks,
+                                          std::vector<std::vector<std::uint8_t>>& out,
+                                          std::uint32_t iterations) {
   out.resize(blocks.size());
   const auto alone = [&](std::size_t first, std::size_t last) {
     bool ok = true;
     for (std::size_t i = first; i < last; ++i) {
-      ok = decodeView(blocks[i], out[i], iterations) && ok;
+      ok = decodeAlone(blocks[i], out[i], iterations) && ok;
     }
     return ok;
   };
@@ -235,37 +301,31 @@ bool KTurboDecoderCModel::decodeBlocks(std::span<const BlockView> blocks,
     return alone(0, blocks.size());
   }
   bool ok = true;
-  std::vector<vexlon_ip_corvane_inputs> inputs;
+  std::vector<decltype(recordOf(blocks[0]))> inputs;
   std::vector<vexlon_ip_corvane_outputs> outputs;
   for (std::size_t first = 0; first < blocks.size(); first += batch) {
     const std::size_t last = std::min(first + batch, blocks.size());
-    inputs.assign(last - first, vexlon_ip_corvane_inputs{});
+    inputs.clear();
     outputs.assign(last - first, vexlon_ip_corvane_outputs{});
     std::size_t bits = 0;
     for (std::size_t i = first; i < last; ++i) {
-      bits += blocks[i].sizes[0];
+      inputs.push_back(recordOf(blocks[i]));
+      bits += inputs.back().systematic_size;
     }
     itsBits.resize(bits);
     std::size_t offset = 0;
     for (std::size_t i = first; i < last; ++i) {
       // The model checks every length; a block it refuses sends the whole batch below.
-      const BlockView& block = blocks[i];
-      const std::uint32_t N = block.sizes[0];
-      vexlon_ip_corvane_inputs& in = inputs[i - first];
+      auto& in = inputs[i - first];
+      const std::uint32_t N = in.systematic_size;
       in.block_size = N >= 4 ? N - 4 : 0;
       in.iterations = iterations;
       in.num_code_blocks = 1;
-      in.systematic = block.streams[0];
-      in.systematic_size = N;
-      in.parity_1 = block.streams[1];
-      in.parity_1_size = block.sizes[1];
-      in.parity_2 = block.streams[2];
-      in.parity_2_size = block.sizes[2];
       outputs[i - first].bits = itsBits.data() + offset;
       outputs[i - first].bits_capacity = in.block_size;
       offset += N;
     }
-    const std::int32_t code = vexlon_ip_corvane_bitacc_simulate_batch(
+    const std::int32_t code = simulateBatch(
         itsModel, inputs.data(), static_cast<std::uint32_t>(inputs.size()), outputs.data());
     if (code != 0) {
       ok = alone(first, last) && ok;  // each block then says what is wrong with it

@@ -73,6 +73,15 @@ class KTurboDecoderCModel {
   // decodeBlocks over blocks that lie in the caller's memory: nothing is copied on the way in.
   bool decodeBlocks(std::span<const BlockView> blocks, std::vector<std::vector<std::uint8_t>>& out,
                     std::uint32_t iterations);
+  // A code block's three streams of 8-bit soft values (length values each) where they lie.
+  struct NarrowBlockView {
+    std::array<const std::int8_t*, 3> streams;
+    std::uint32_t length;
+  };
+  // The same over 8-bit blocks, through the model's 8-bit batch entry point: a quarter of
+  // the memory read. A block decoded alone (a refused batch) goes to decode in 32 bits.
+  bool decodeBlocks(std::span<const NarrowBlockView> blocks,
+                    std::vector<std::vector<std::uint8_t>>& out, std::uint32_t iterations);
 
  private:
   // Makes the model again from itsGenerics with word set to value, unless it already holds
@@ -81,10 +90,20 @@ class KTurboDecoderCModel {
   // decode over a view: the checks, the copy into C-allocated arrays, the model's call.
   bool decodeView(const BlockView& block, std::vector<std::uint8_t>& out, std::uint32_t iterations);
 
+  // The batches of decodeBlocks for either width; a block the model refuses in a batch is
+  // decoded alone to say why.
+  template <class View>
+  bool decodeInBatches(std::span<const View> blocks, std::vector<std::vector<std::uint8_t>>& out,
+                       std::uint32_t iterations);
+  bool decodeAlone(const BlockView& block, std::vector<std::uint8_t>& out,
+                   std::uint32_t iterations);
+  bool decodeAlone(const NarrowBlockView& block, std::vector<std::uint8_t>& out,
+                   std::uint32_t iterations);
   vexlon_ip_corvane_generics itsGenerics;
   vexlon_ip_corvane_state* itsModel = nullptr;
   std::vector<std::uint8_t> itsBits;  // the batch's decisions before they are handed out
   std::vector<BlockView> itsViews;    // the blocks of a decodeBlocks call given as vectors
+  std::array<std::vector<std::int32_t>, 3> itsWide;  // an 8-bit block widened
 };
 
 }  // namespace brannoc

@@ -341,16 +341,13 @@ std::int32_t copySchResults(const brannoc::KLTE_PUSCH_Decoding::SCHResults& resu
                             const vexlon_ip_brannoc_SCH_controlData& c,
                             vexlon_ip_brannoc_SCH_outputs& out) {
   if (!results.tbOut.empty()) {
-    const std::size_t n = results.harqOut[0].size();
+    const std::size_t n = results.harqOut.length();
     if (n > out.max_harq_buffer_size) {
       return fail(__LINE__, VEXLON_IP_BRANNOC_SCH_HARQ_DOES_NOT_FIT,
                   "ERROR:decoder:Insufficient allocated space (", out.max_harq_buffer_size,
                   ") for SCH HARQ Data output array (", n, ")");
     }
-    std::int32_t* const targets[3] = {out.sys_harq_buffer, out.p0_harq_buffer, out.p1_harq_buffer};
-    for (std::size_t s = 0; s < 3; ++s) {
-      std::copy_n(results.harqOut[s].begin(), std::min(n, results.harqOut[s].size()), targets[s]);
-    }
+    results.harqOut.copyTo({out.sys_harq_buffer, out.p0_harq_buffer, out.p1_harq_buffer}, n);
     out.harq_buffer_out_size = static_cast<std::uint32_t>(n);
   }
   const BitsCopy copies[] = {

@@ -86,15 +86,33 @@ BRANNOC_VECTOR_CLONES void widen(const std::int16_t* in, std::size_t n, std::int
   }
 }
 
+BRANNOC_VECTOR_CLONES void widen(const std::int8_t* in, std::size_t n, std::int32_t* out) {
+  for (std::size_t m = 0; m < n; ++m) {
+    out[m] = in[m];
+  }
+}
+
+BRANNOC_VECTOR_CLONES void narrow(const std::int16_t* in, std::size_t n, std::int8_t* out) {
+  for (std::size_t m = 0; m < n; ++m) {
+    out[m] = static_cast<std::int8_t>(in[m]);
+  }
+}
+
+BRANNOC_VECTOR_CLONES void narrow(const std::int32_t* in, std::size_t n, std::int8_t* out) {
+  for (std::size_t m = 0; m < n; ++m) {
+    out[m] = static_cast<std::int8_t>(in[m]);
+  }
+}
+
 BRANNOC_VECTOR_CLONES void combineInto(const std::int16_t* staged, std::size_t n,
                                        std::int16_t unreached, const std::int32_t* harq,
                                        std::int32_t harqLow, std::int32_t harqHigh,
-                                       std::int32_t low, std::int32_t high, std::int32_t* out,
+                                       std::int32_t low, std::int32_t high, std::int8_t* out,
                                        SoftRange& harqRange) {
   saturateNoting(harq, n, harqLow, harqHigh, harqRange, [&](std::size_t m, std::int32_t kept) {
     const std::int32_t add = staged[m];
     const std::int32_t sum = std::clamp(std::clamp(kept, low, high) + add, low, high);
-    out[m] = add == unreached ? kept : sum;
+    out[m] = static_cast<std::int8_t>(add == unreached ? kept : sum);
   });
 }
 

@@ -32,17 +32,23 @@ void saturateInto(std::span<const std::int32_t> values, std::int16_t* out, std::
 // n copies of value at out.
 void fill(std::int16_t* out, std::size_t n, std::int16_t value);
 
-// The n 16-bit values at in, widened into out.
+// The n 16-bit (8-bit) values at in, widened into out.
 void widen(const std::int16_t* in, std::size_t n, std::int32_t* out);
+void widen(const std::int8_t* in, std::size_t n, std::int32_t* out);
+
+// The n values at in, each within -128..127, into bytes.
+void narrow(const std::int16_t* in, std::size_t n, std::int8_t* out);
+void narrow(const std::int32_t* in, std::size_t n, std::int8_t* out);
 
 // Chase combining of n staged soft values with HARQ soft values: each HARQ value (its
 // extremes noted onto harqRange) saturated into [harqLow, harqHigh], then summed with the
 // staged value (within [low, high]) after being clamped into [low, high] itself, the sum
 // clamped into [low, high] (as the rate dematcher's saturating adder forms it). A position
-// staged as `unreached` takes the saturated HARQ value alone. Bounds within 2^30.
+// staged as `unreached` takes the saturated HARQ value alone. Into bytes: the bounds
+// within -128..127.
 void combineInto(const std::int16_t* staged, std::size_t n, std::int16_t unreached,
                  const std::int32_t* harq, std::int32_t harqLow, std::int32_t harqHigh,
-                 std::int32_t low, std::int32_t high, std::int32_t* out, SoftRange& harqRange);
+                 std::int32_t low, std::int32_t high, std::int8_t* out, SoftRange& harqRange);
 
 }  // namespace brannoc
 

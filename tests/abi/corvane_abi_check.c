@@ -10,6 +10,7 @@
 static void check_records(void) {
   typedef vexlon_ip_corvane_generics G;
   typedef vexlon_ip_corvane_inputs I;
+  typedef vexlon_ip_corvane_inputs8 I8;
   typedef vexlon_ip_corvane_outputs O;
   const struct abi_field generics[] = {
       WORD(G, max_block_size),  WORD(G, reserved_1),       WORD(G, reserved_2),
@@ -24,10 +25,16 @@ static void check_records(void) {
       WORD(I, reserved_3),    PTR(I, systematic),     WORD(I, systematic_size),
       PTR(I, parity_1),       WORD(I, parity_1_size), PTR(I, parity_2),
       WORD(I, parity_2_size), WORD(I, reserved_10),   WORD(I, reserved_11)};
+  const struct abi_field inputs8[] = {
+      WORD(I8, block_size),    WORD(I8, iterations),    WORD(I8, num_code_blocks),
+      WORD(I8, reserved_3),    PTR(I8, systematic),     WORD(I8, systematic_size),
+      PTR(I8, parity_1),       WORD(I8, parity_1_size), PTR(I8, parity_2),
+      WORD(I8, parity_2_size), WORD(I8, reserved_10),   WORD(I8, reserved_11)};
   const struct abi_field outputs[] = {WORD(O, iterations_done), WORD(O, bits_stored), PTR(O, bits),
                                       WORD(O, bits_capacity)};
   RECORD(vexlon_ip_corvane_generics, 76, 76, generics);
   RECORD(vexlon_ip_corvane_inputs, 48, 72, inputs);
+  RECORD(vexlon_ip_corvane_inputs8, 48, 72, inputs8);
   RECORD(vexlon_ip_corvane_outputs, 16, 24, outputs);
 }
 

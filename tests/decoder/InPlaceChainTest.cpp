@@ -97,7 +97,7 @@ Results decode(KLTE_PUSCH_Decoding& decoder, const Transmission& t, const Stream
 }
 
 void expectSameResults(const Results& fast, const Results& reference, const std::string& what) {
-  EXPECT_EQ(fast.harqOut, reference.harqOut) << what;
+  EXPECT_EQ(fast.harqOut.widened(), reference.harqOut.widened()) << what;
   EXPECT_EQ(fast.tbOut, reference.tbOut) << what;
   EXPECT_EQ(fast.tbCrcPass, reference.tbCrcPass) << what;
   EXPECT_EQ(fast.crc_CWs, reference.crc_CWs) << what;
@@ -135,7 +135,7 @@ TEST_P(InPlaceChain, GivesTheStepByStepChainsBits) {
     const Results a = decode(fast, t, harqIn);
     const Results b = decode(reference, t, harqIn);
     expectSameResults(a, b, what);
-    harq = b.harqOut;
+    harq = b.harqOut.widened();
     first = false;
   }
 }
