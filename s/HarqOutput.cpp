@@ -8,30 +8,46 @@
 namespace brannoc {
 
 std::size_t HarqOutput::length() const {
-  if (!narrow[0].empty()) {
-    return narrow[0].size();
+  if (!narrowBlocks.empty()) {
+    std::size_t n = 0;
+    for (const std::uint32_t D : narrowBlocks) {
+      n += D;
+    }
+    return n;
   }
   return wide.empty() ? 0 : wide[0].size();
 }
 
 void HarqOutput::copyTo(const std::array<std::int32_t*, 3>& targets, std::size_t n) const {
-  const bool isNarrow = !narrow[0].empty();
-  for (std::size_t s = 0; s < 3; ++s) {
-    if (isNarrow) {
-      widen(narrow[s].data(), std::min(n, narrow[s].size()), targets[s]);
-    } else if (s < wide.size()) {
+  if (narrowBlocks.empty()) {
+    for (std::size_t s = 0; s < 3 && s < wide.size(); ++s) {
       std::copy_n(wide[s].begin(), std::min(n, wide[s].size()), targets[s]);
     }
+    return;
+  }
+  std::size_t q = 0;
+  const std::int8_t* block = narrow.data();
+  for (const std::uint32_t D : narrowBlocks) {
+    const std::size_t count = std::min<std::size_t>(D, n - std::min(n, q));
+    for (std::size_t s = 0; s < 3; ++s) {
+      widen(block + s * D, count, targets[s] + q);
+    }
+    q += D;
+    block += 3 * std::size_t{D};
   }
 }
 
 std::vector<std::vector<std::int32_t>> HarqOutput::widened() const {
-  if (narrow[0].empty()) {
+  if (narrowBlocks.empty()) {
     return wide;
   }
   std::vector<std::vector<std::int32_t>> streams(3);
-  for (std::size_t s = 0; s < 3; ++s) {
-    streams[s].assign(narrow[s].begin(), narrow[s].end());
+  const std::int8_t* block = narrow.data();
+  for (const std::uint32_t D : narrowBlocks) {
+    for (std::size_t s = 0; s < 3; ++s) {
+      streams[s].insert(streams[s].end(), block + s * D, block + (s + 1) * D);
+    }
+    block += 3 * std::size_t{D};
   }
   return streams;
 }

@@ -13,8 +13,11 @@
 namespace brannoc {
 
 struct HarqOutput {
-  std::vector<std::vector<std::int32_t>> wide;     // the step-by-step chain's streams
-  std::array<std::vector<std::int8_t>, 3> narrow;  // the in-place chain's; wide then empty
+  std::vector<std::vector<std::int32_t>> wide;  // the step-by-step chain's streams
+  // The in-place chain's: block by block, its d0, d1 and d2 of D values each end to end, D
+  // of every block in narrowBlocks (empty when wide holds the values).
+  std::vector<std::int8_t> narrow;
+  std::vector<std::uint32_t> narrowBlocks;
 
   // Values per stream (those of d0).
   std::size_t length() const;

@@ -307,9 +307,9 @@ bool KRateDeMatch::dematchInto(std::span<const std::int32_t> in, const StreamPoi
   return true;
 }
 
-bool KRateDeMatch::dematchInto(std::span<const std::int32_t> in,
-                               const NarrowStreamPointers& streams, std::uint32_t r,
-                               const HarqInput* harq, SoftRange& range, SoftRange& harqRange) {
+bool KRateDeMatch::dematchInto(std::span<const std::int32_t> in, std::int8_t* streams,
+                               std::uint32_t r, const HarqInput* harq, SoftRange& range,
+                               SoftRange& harqRange) {
   static_assert(kChaseIntBits + kChaseFracBits <= 8 && kHarqIntBits + kHarqFracBits <= 8,
                 "dematched soft values are narrowed to bytes");
   constexpr std::int64_t kByteLow = std::numeric_limits<std::int8_t>::min();
@@ -318,9 +318,10 @@ bool KRateDeMatch::dematchInto(std::span<const std::int32_t> in,
   if (map == nullptr || (harq != nullptr && (harq->low < kByteLow || harq->high > kByteHigh))) {
     return false;
   }
+  const std::size_t D = map->D;
   const bool once = in.size() <= map->position.size();
-  if (harq == nullptr && once) {
-    dematchStaged(in, *map, walkStart(*map, r), streams, range);
+  if (harq == nullptr && once) {  // staged straight into the streams
+    stageSoftValues(in, *map, walkStart(*map, r), std::int8_t{0}, streams, range);
     return true;
   }
   if (harq != nullptr && once && canCombineStaged(*harq)) {
@@ -329,14 +330,14 @@ bool KRateDeMatch::dematchInto(std::span<const std::int32_t> in,
   }
   // Repetitions, and combinations the staging does not take, in 32 bits, then narrowed.
   for (SoftValues& stream : itsWide) {
-    stream.resize(map->D);
+    stream.resize(D);
   }
   if (!dematchInto(in, {itsWide[0].data(), itsWide[1].data(), itsWide[2].data()}, r, harq, range,
                    harqRange)) {
     return false;
   }
   for (std::size_t s = 0; s < 3; ++s) {
-    narrow(itsWide[s].data(), map->D, streams[s]);
+    narrow(itsWide[s].data(), D, streams + s * D);
   }
   return true;
 }
@@ -349,9 +350,9 @@ std::size_t KRateDeMatch::walkStart(const DematchMap& map, std::uint32_t r) cons
                                   map.position.begin());
 }
 
-const std::int16_t* KRateDeMatch::stageSoftValues(std::span<const std::int32_t> in,
-                                                  const DematchMap& map, std::size_t n,
-                                                  std::int16_t unreached, SoftRange& range) {
+template <typename T>
+void KRateDeMatch::stageSoftValues(std::span<const std::int32_t> in, const DematchMap& map,
+                                   std::size_t n, T unreached, T* staged, SoftRange& range) {
   const std::size_t D = map.D;
   const std::size_t E = in.size();
   const std::size_t count = map.position.size();
@@ -360,13 +361,16 @@ const std::int16_t* KRateDeMatch::stageSoftValues(std::span<const std::int32_t> 
   const auto low = static_cast<std::int32_t>(itsChaseFormat.getMinQ());
   const auto high = static_cast<std::int32_t>(itsChaseFormat.getMaxQ());
   // The extremes and the saturated values first; the scatter then only moves values.
-  itsStaged.resize(3 * D + E);
-  std::int16_t* saturated = itsStaged.data() + 3 * D;
-  saturateInto(in, saturated, low, high, range);
-  std::int16_t* staged = itsStaged.data();
-  fill(staged, 3 * D, unreached);
+  itsSaturated.resize(E);
+  const std::int16_t* saturated = itsSaturated.data();
+  saturateInto(in, itsSaturated.data(), low, high, range);
+  if constexpr (std::is_same_v<T, std::int16_t>) {
+    fill(staged, 3 * D, unreached);
+  } else {
+    std::fill_n(staged, 3 * D, unreached);
+  }
   for (const std::uint32_t target : map.fillers) {
-    staged[flatIndex(target, map.D)] = static_cast<std::int16_t>(low);
+    staged[flatIndex(target, map.D)] = static_cast<T>(low);
   }
   walkCircularBuffer(E, count, n, [&](std::size_t m, std::size_t first, std::size_t run) {
     const std::uint32_t* targets = map.flatTarget.data() + first;
@@ -374,23 +378,17 @@ const std::int16_t* KRateDeMatch::stageSoftValues(std::span<const std::int32_t> 
 #pragma GCC unroll 4
 #endif
     for (std::size_t i = 0; i < run; ++i) {
-      staged[targets[i]] = saturated[m + i];
+      staged[targets[i]] = static_cast<T>(saturated[m + i]);
     }
   });
-  return staged;
 }
 
-template <typename T>
 void KRateDeMatch::dematchStaged(std::span<const std::int32_t> in, const DematchMap& map,
-                                 std::size_t n, const std::array<T*, 3>& streams,
-                                 SoftRange& range) {
-  const std::int16_t* staged = stageSoftValues(in, map, n, 0, range);
+                                 std::size_t n, const StreamPointers& streams, SoftRange& range) {
+  itsStaged.resize(3 * map.D);
+  stageSoftValues(in, map, n, std::int16_t{0}, itsStaged.data(), range);
   for (std::size_t s = 0; s < 3; ++s) {
-    if constexpr (std::is_same_v<T, std::int8_t>) {
-      narrow(staged + s * map.D, map.D, streams[s]);
-    } else {
-      widen(staged + s * map.D, map.D, streams[s]);
-    }
+    widen(itsStaged.data() + s * map.D, map.D, streams[s]);
   }
 }
 
@@ -407,16 +405,16 @@ bool KRateDeMatch::canCombineStaged(const HarqInput& harq) const {
 }
 
 void KRateDeMatch::combineStaged(std::span<const std::int32_t> in, const DematchMap& map,
-                                 std::size_t n, const HarqInput& harq,
-                                 const NarrowStreamPointers& streams, SoftRange& range,
-                                 SoftRange& harqRange) {
-  const std::int16_t* staged = stageSoftValues(in, map, n, kUnreached, range);
+                                 std::size_t n, const HarqInput& harq, std::int8_t* streams,
+                                 SoftRange& range, SoftRange& harqRange) {
+  itsStaged.resize(3 * map.D);
+  stageSoftValues(in, map, n, kUnreached, itsStaged.data(), range);
   const auto low = static_cast<std::int32_t>(itsHarqFormat.getMinQ());
   const auto high = static_cast<std::int32_t>(itsHarqFormat.getMaxQ());
   for (std::size_t s = 0; s < 3; ++s) {
-    combineInto(staged + s * map.D, map.D, kUnreached, harq.streams[s],
+    combineInto(itsStaged.data() + s * map.D, map.D, kUnreached, harq.streams[s],
                 static_cast<std::int32_t>(harq.low), static_cast<std::int32_t>(harq.high), low,
-                high, streams[s], harqRange);
+                high, streams + s * map.D, harqRange);
   }
 }
 

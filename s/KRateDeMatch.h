@@ -79,11 +79,12 @@ class KRateDeMatch {
   };
   bool dematchInto(std::span<const std::int32_t> in, const StreamPointers& streams, std::uint32_t r,
                    const HarqInput* harq, SoftRange& range, SoftRange& harqRange);
-  // The same into 8-bit streams (the chase and HARQ formats fit a byte), for HARQ input
-  // bounds within -128..127; false, with nothing written, when they are not.
-  using NarrowStreamPointers = std::array<std::int8_t*, 3>;
-  bool dematchInto(std::span<const std::int32_t> in, const NarrowStreamPointers& streams,
-                   std::uint32_t r, const HarqInput* harq, SoftRange& range, SoftRange& harqRange);
+  // The same into 8-bit streams laid end to end (d0, d1, d2 of D_r values from streams;
+  // the chase and HARQ formats fit a byte), for HARQ input bounds within -128..127; false,
+  // with nothing written, when they are not. A first transmission is staged straight into
+  // them.
+  bool dematchInto(std::span<const std::int32_t> in, std::int8_t* streams, std::uint32_t r,
+                   const HarqInput* harq, SoftRange& range, SoftRange& harqRange);
   // Whether code block r has a map for dematchInto (else only the reference path takes it,
   // reporting what is wrong with it).
   bool canDematchInto(std::span<const std::int32_t> in, std::uint32_t r);
@@ -184,24 +185,24 @@ class KRateDeMatch {
   void scatterSoftValues(std::span<const std::int32_t> in, const DematchMap& map, std::size_t n,
                          const StreamPointers& streams, SoftRange& range) const;
   // Soft values that meet each position once at most, staged: saturated into the chase
-  // format in a vectorized pass, then moved into 16-bit streams laid end to end (half the
-  // bytes the scattered writes touch); fillers hold the chase format's minimum, positions
-  // never reached `unreached`. Returns the three staged streams (in itsStaged).
-  const std::int16_t* stageSoftValues(std::span<const std::int32_t> in, const DematchMap& map,
-                                      std::size_t n, std::int16_t unreached, SoftRange& range);
+  // format in a vectorized pass, then moved into the three streams of T laid end to end at
+  // staged (16 or 8 bits: a half or a quarter of the bytes the scattered writes would touch
+  // in 32); fillers hold the chase format's minimum, positions never reached `unreached`.
+  template <typename T>
+  void stageSoftValues(std::span<const std::int32_t> in, const DematchMap& map, std::size_t n,
+                       T unreached, T* staged, SoftRange& range);
   // The real position of the map that code block r's walk starts at (the first at or after
   // k0).
   std::size_t walkStart(const DematchMap& map, std::uint32_t r) const;
-  // A first transmission staged, then widened (or narrowed) into streams of T in order
-  // (unreached positions 0).
-  template <typename T>
+  // A first transmission staged in 16 bits, then widened into streams in order (unreached
+  // positions 0).
   void dematchStaged(std::span<const std::int32_t> in, const DematchMap& map, std::size_t n,
-                     const std::array<T*, 3>& streams, SoftRange& range);
+                     const StreamPointers& streams, SoftRange& range);
   // A retransmission staged, then its HARQ soft values saturated and chase combined with
   // it into 8-bit streams in one vectorized pass per stream: what saturating them into
   // streams and scatterSoftValues give, where canCombineStaged.
   void combineStaged(std::span<const std::int32_t> in, const DematchMap& map, std::size_t n,
-                     const HarqInput& harq, const NarrowStreamPointers& streams, SoftRange& range,
+                     const HarqInput& harq, std::int8_t* streams, SoftRange& range,
                      SoftRange& harqRange);
   // The staged combination holds: the chase format lies within the HARQ format (so a staged
   // value needs no clamping into it), all bounds keep sums inside 32 bits, and no chase
@@ -225,9 +226,10 @@ class KRateDeMatch {
   KQuantized itsHarqFormat;
   std::vector<DematchMap> itsMaps;  // the maps of the geometries met lately
   bool itsReferencePath = false;
-  Streams itsRepeated = Streams(3);     // a block's dematched repetitions before combining
-  std::vector<std::int16_t> itsStaged;  // see dematchStaged
-  Streams itsWide = Streams(3);         // a block in 32 bits before it is narrowed
+  Streams itsRepeated = Streams(3);        // a block's dematched repetitions before combining
+  std::vector<std::int16_t> itsSaturated;  // a block's soft values saturated, see stageSoftValues
+  std::vector<std::int16_t> itsStaged;     // a block's three streams staged in 16 bits
+  Streams itsWide = Streams(3);            // a block in 32 bits before it is narrowed
 };
 
 }  // namespace brannoc

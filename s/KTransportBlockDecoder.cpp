@@ -123,9 +123,7 @@ bool KTransportBlockDecoder::decode(const Chain& chain, std::span<const std::int
     return false;
   }
   joinStreams(combined, harqOut.wide);
-  for (std::vector<std::int8_t>& stream : harqOut.narrow) {
-    stream.clear();
-  }
+  harqOut.narrowBlocks.clear();
   if (dumps != nullptr) {
     dumpResults(chain, data, harqIn, harqOut.wide, combined, tbOut, harqBlocksNeeded, *dumps);
   }
@@ -206,9 +204,8 @@ bool KTransportBlockDecoder::dematchInPlace(const Chain& chain, std::span<const 
   const std::int64_t harqLow = std::max(minQ, harqFormat.getMinQ());
   const std::int64_t harqHigh = std::min(maxQ, harqFormat.getMaxQ());
   harqOut.wide.clear();
-  for (std::vector<std::int8_t>& stream : harqOut.narrow) {
-    stream.resize(chain.harqLength);  // every value is written below
-  }
+  harqOut.narrow.resize(3 * std::size_t{chain.harqLength});  // every value is written below
+  harqOut.narrowBlocks.resize(seg.C);
   itsViews.resize(seg.C);
   std::size_t p = 0;
   std::size_t q = 0;
@@ -217,8 +214,7 @@ bool KTransportBlockDecoder::dematchInPlace(const Chain& chain, std::span<const 
     const std::uint32_t D = seg.blockSize(r) + 4;
     const std::span<const std::int32_t> block = data.subspan(p, E);
     p += E;
-    const KRateDeMatch::NarrowStreamPointers streams = {
-        harqOut.narrow[0].data() + q, harqOut.narrow[1].data() + q, harqOut.narrow[2].data() + q};
+    std::int8_t* const streams = harqOut.narrow.data() + 3 * q;
     KRateDeMatch::SoftRange harqRange;
     KRateDeMatch::SoftRange llrRange;
     KRateDeMatch::HarqInput input{};
@@ -234,7 +230,8 @@ bool KTransportBlockDecoder::dematchInPlace(const Chain& chain, std::span<const 
     // meets them.
     warnIfOutside(llrRange.low, llrRange.high, minQ, maxQ, kLLRSaturated);
     warnIfOutside(harqRange.low, harqRange.high, minQ, maxQ, kHARQSaturated);
-    itsViews[r] = {{streams[0], streams[1], streams[2]}, D};
+    itsViews[r] = {{streams, streams + D, streams + 2 * D}, D};
+    harqOut.narrowBlocks[r] = D;
     q += D;
   }
   return true;
