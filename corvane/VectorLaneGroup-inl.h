@@ -144,6 +144,9 @@ inline void decisionsOutOfLanes(const VectorWorkspace& work, const CodeBlock* co
   using V8 = decltype(hn::Zero(d8));
   const std::size_t fullRows = L - L % 8;
   const hn::Rebind<std::uint8_t, decltype(d8)> bytes8;
+  const hn::ScalableTag<std::int16_t> dw;
+  using VW = decltype(hn::Zero(dw));
+  const hn::Rebind<std::uint8_t, decltype(dw)> bytesW;
   for (std::size_t first = 0; first < S; first += 8) {
     const std::size_t lanes = std::min<std::size_t>(8, S - first);
     std::uint8_t* target[8];
@@ -151,7 +154,19 @@ inline void decisionsOutOfLanes(const VectorWorkspace& work, const CodeBlock* co
       target[s] = s < lanes ? blocks[(first + s) / P]->bits + (first + s) % P * L : work.sink.get();
     }
     const std::int16_t* in = lu + first / N * L * N + first % N;
-    for (std::size_t k = 0; k < fullRows; k += 8) {
+    // Whole vectors first: block j of row t gathers step k + 8j + t of the eight segments,
+    // and after the blockwise transposition row s holds steps k.. of segment s in order.
+    std::size_t k = 0;
+    for (; k + hn::Lanes(dw) <= fullRows; k += hn::Lanes(dw)) {
+      VW r[8];
+      forEight([&](int t) {
+        r[t] =
+            fromBlocks(dw, [&](std::size_t j) { return hn::LoadU(d8, in + (k + 8 * j + t) * N); });
+      });
+      transpose8(dw, r);
+      forEight([&](int s) { hn::StoreU(hn::DemoteTo(bytesW, r[s]), bytesW, target[s] + k); });
+    }
+    for (; k < fullRows; k += 8) {
       V8 r[8];
       forEight([&](int t) { r[t] = hn::LoadU(d8, in + (k + t) * N); });
       transpose8(d8, r);
