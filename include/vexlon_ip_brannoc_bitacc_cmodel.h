@@ -223,7 +223,8 @@ enum {
   VEXLON_IP_BRANNOC_SCH_CQI_REFUSED = 161,
   VEXLON_IP_BRANNOC_SCH_ACK_REFUSED = 162,
   VEXLON_IP_BRANNOC_SCH_RI_REFUSED = 163,
-  /* Out of memory caching the LLRs or the HARQ buffers: */
+  /* Out of memory caching the HARQ buffers (165); 164 is no longer returned (the LLRs are
+     read where they lie): */
   VEXLON_IP_BRANNOC_SCH_LLR_NOT_CACHED = 164,
   VEXLON_IP_BRANNOC_SCH_HARQ_NOT_CACHED = 165,
   /* The decode failed (new data, retransmission), after the decoder's own lines: */

@@ -33,9 +33,9 @@ ControlCell controlCell(const std::uint32_t (&columns)[4], std::uint32_t rows, s
 
 }  // namespace
 
-bool KChannelDeinterleaver::deinterleave(const SoftValues& input, const rateMatchParams& params,
-                                         std::uint32_t columns, SoftValues& cqiData, SoftValues& ri,
-                                         SoftValues& ack) {
+bool KChannelDeinterleaver::deinterleave(std::span<const std::int32_t> input,
+                                         const rateMatchParams& params, std::uint32_t columns,
+                                         SoftValues& cqiData, SoftValues& ri, SoftValues& ack) {
   const std::uint32_t H = params.totalBits;
   const std::uint32_t Qm = params.Qm;
   const std::uint32_t Cmux = columns;

@@ -6,6 +6,7 @@
 #define BRANNOC_KCHANNELDEINTERLEAVER_H
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "rateMatchParams.h"
@@ -19,8 +20,8 @@ class KChannelDeinterleaver {
   // params gives H (totalBits), Qm, the cyclic prefix and the ACK and RI soft-value counts;
   // columns is Cmux. False, after one line, when the sizes do not make a matrix that holds
   // the ACK and RI fields.
-  bool deinterleave(const SoftValues& input, const rateMatchParams& params, std::uint32_t columns,
-                    SoftValues& cqiData, SoftValues& ri, SoftValues& ack);
+  bool deinterleave(std::span<const std::int32_t> input, const rateMatchParams& params,
+                    std::uint32_t columns, SoftValues& cqiData, SoftValues& ri, SoftValues& ack);
   // R'mux of the last deinterleave that got as far as the matrix (for the control register).
   std::uint32_t getNumRows() const { return itsNumRows; }
 

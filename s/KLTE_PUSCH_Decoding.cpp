@@ -227,8 +227,9 @@ std::uint32_t KLTE_PUSCH_Decoding::getHarqLength() const { return itsGeometry.de
 // Channel deinterleaver and demultiplexer (TS 36.212 5.2.2.7, 5.2.2.8 undone)
 // ---------------------------------------------------------------------------------------------
 
-bool KLTE_PUSCH_Decoding::channelDeinterleave(const SoftValues& input, SoftValues& cqiData,
-                                              SoftValues& ri, SoftValues& ack) {
+bool KLTE_PUSCH_Decoding::channelDeinterleave(std::span<const std::int32_t> input,
+                                              SoftValues& cqiData, SoftValues& ri,
+                                              SoftValues& ack) {
   return itsDeinterleaver.deinterleave(input, itsRateDematch.getRMParams(), itsNumColumns, cqiData,
                                        ri, ack);
 }
@@ -237,7 +238,7 @@ bool KLTE_PUSCH_Decoding::channelDeinterleave(const SoftValues& input, SoftValue
 // A call: deinterleaving, the data chain, CQI, ACK and RI, dumps and register images
 // ---------------------------------------------------------------------------------------------
 
-bool KLTE_PUSCH_Decoding::decodeSCH(bool retransmission, const SoftValues& llrInput,
+bool KLTE_PUSCH_Decoding::decodeSCH(bool retransmission, std::span<const std::int32_t> llrInput,
                                     const Streams& harqIn, SCHResults& results) {
   SoftValues& cqiData = itsWork.cqiData;
   SoftValues& ri = itsWork.ri;
@@ -280,7 +281,7 @@ bool KLTE_PUSCH_Decoding::decodeSCH(bool retransmission, const SoftValues& llrIn
   return true;
 }
 
-void KLTE_PUSCH_Decoding::dumpCall(KPuschDumps& dumps, const SoftValues& llrInput,
+void KLTE_PUSCH_Decoding::dumpCall(KPuschDumps& dumps, std::span<const std::int32_t> llrInput,
                                    const Demultiplexed& parts, const SCHResults& results) const {
   dumps.dump(DumpKey::InputLLRs, llrInput, "LLR_INPUT_TB. Quantized 8:5");
   dumps.dump(DumpKey::DeinterleavedACK, parts.ack, "DEINTERLEAVE_ACK_TB");

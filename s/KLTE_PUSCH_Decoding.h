@@ -112,11 +112,11 @@ class KLTE_PUSCH_Decoding {
   std::uint32_t getDataLength() const;
   std::uint32_t getHarqLength() const;
 
-  // The buffers of one shared-channel call: the interface caches the caller's soft values in
-  // them and the decode leaves its results there. They live with the object so that each
-  // call reuses the memory of the previous one.
+  // The buffers of one shared-channel call: the interface caches the caller's HARQ input in
+  // them (the caller's HARQ output may be the same arrays) and the decode leaves its results
+  // there. They live with the object so that each call reuses the memory of the previous
+  // one.
   struct CallBuffers {
-    SoftValues llr;
     Streams harqIn = Streams(3);
     SCHResults results;
   };
@@ -125,13 +125,13 @@ class KLTE_PUSCH_Decoding {
   // The whole decode of one transmission: deinterleaving and demultiplexing, the data chain
   // (with HARQ combining when retransmission is set; harqIn is then three streams of
   // getHarqLength() values), CQI, ACK and RI, dumps and register images.
-  bool decodeSCH(bool retransmission, const SoftValues& llrInput, const Streams& harqIn,
+  bool decodeSCH(bool retransmission, std::span<const std::int32_t> llrInput, const Streams& harqIn,
                  SCHResults& results);
 
   // TS 36.212 5.2.2.8 undone: the H soft values of the transmission back into the matrix of
   // R'mux rows and Cmux columns, the ACK and RI symbols taken out of their columns, and the
   // rest read row by row into the CQI-and-data stream (ACK positions as 0, RI left out).
-  bool channelDeinterleave(const SoftValues& input, SoftValues& cqiData, SoftValues& ri,
+  bool channelDeinterleave(std::span<const std::int32_t> input, SoftValues& cqiData, SoftValues& ri,
                            SoftValues& ack);
 
   // The data chain of TS 36.212 5.1 undone (KTransportBlockDecoder): slicing and saturation
@@ -221,8 +221,8 @@ class KLTE_PUSCH_Decoding {
     const SoftValues& ack;
   };
   // The call's own records: its input, the demultiplexed parts and the register images.
-  void dumpCall(KPuschDumps& dumps, const SoftValues& llrInput, const Demultiplexed& parts,
-                const SCHResults& results) const;
+  void dumpCall(KPuschDumps& dumps, std::span<const std::int32_t> llrInput,
+                const Demultiplexed& parts, const SCHResults& results) const;
 
   SchGeometry itsGeometry;  // the geometry of the call configured last
   DumpRegistry itsDumps;

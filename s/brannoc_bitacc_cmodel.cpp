@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <exception>
 #include <new>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -508,9 +509,8 @@ int32_t vexlon_ip_brannoc_SCH_bitacc_simulate(vexlon_ip_brannoc_state* state,
   }
 
   brannoc::KLTE_PUSCH_Decoding::CallBuffers& buffers = decoder.callBuffers();
-  if (!cacheInput(inputs.tb_llr, inputs.llr_size, buffers.llr)) {
-    return fail(__LINE__, VEXLON_IP_BRANNOC_SCH_LLR_NOT_CACHED, kNotCached, inputs.llr_size);
-  }
+  // The LLRs are read where they lie: the outputs are written only after the decode.
+  const std::span<const std::int32_t> llr(inputs.tb_llr, inputs.llr_size);
   // A first transmission never reads the caller's HARQ input: its three streams stay empty.
   const bool retransmission = c.SCH_ND == 0;
   brannoc::KLTE_PUSCH_Decoding::Streams& harqIn = buffers.harqIn;
@@ -532,7 +532,7 @@ int32_t vexlon_ip_brannoc_SCH_bitacc_simulate(vexlon_ip_brannoc_state* state,
   results.ackFlag = results.riFlag = results.cqiCrcPass = 0;
   bool decoded = false;
   try {
-    decoded = decoder.decodeSCH(retransmission, buffers.llr, harqIn, results);
+    decoded = decoder.decodeSCH(retransmission, llr, harqIn, results);
   } catch (...) {
     reportUnhandledException();
     return VEXLON_IP_BRANNOC_EXCEPTION;

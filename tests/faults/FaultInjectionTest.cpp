@@ -161,7 +161,6 @@ struct DataCall {
     o.max_CW_CRC_out_size = 8;
     return o;
   }
-
 };
 
 struct SchFault {
@@ -208,16 +207,14 @@ INSTANTIATE_TEST_SUITE_P(
                  kModelFailed + kIf +
                      "ERROR:decoder:Failed to setup Turbo Decoder Number Processing Units \n",
                  4, 1},
-        SchFault{"ModelForAlgorithm", [] { gCorvaneCreations = 0; }, false, 156,
-                 kModelFailed + kIf +
-                     "ERROR:decoder:Failed to setup Turbo Decoder Algorithm Type \n",
-                 2, 2},
-        SchFault{"Llr", [] { failAllocation(1200 * sizeof(std::int32_t)); }, false, 164,
-                 kIf + "ERROR:decoder:Out of memory caching input vector. Size expected:1200\n"},
+        SchFault{
+            "ModelForAlgorithm", [] { gCorvaneCreations = 0; }, false, 156,
+            kModelFailed + kIf + "ERROR:decoder:Failed to setup Turbo Decoder Algorithm Type \n", 2,
+            2},
         SchFault{"Harq", [] { failAllocation(1028 * sizeof(std::int32_t), 1); }, true, 165,
                  kIf + "ERROR:decoder:Out of memory caching input vector. Size expected:1028\n"},
-        // The LLR cache, then the deinterleaver's CQI-and-data stream inside the decode.
-        SchFault{"InsideDecode", [] { failAllocation(1200 * sizeof(std::int32_t), 1); }, false, 999,
+        // The deinterleaver's CQI-and-data stream inside the decode.
+        SchFault{"InsideDecode", [] { failAllocation(1200 * sizeof(std::int32_t)); }, false, 999,
                  kUnhandled}),
     [](const testing::TestParamInfo<SchFault>& info) { return std::string(info.param.name); });
 
