@@ -224,9 +224,32 @@ const KRateDeMatch::DematchMap* KRateDeMatch::dematchMap(std::uint32_t r) {
   if (map.position.empty()) {
     return nullptr;
   }
-  map.flatTarget.reserve(map.target.size());
+  std::vector<std::uint32_t> t;  // the targets as indices into the streams end to end
+  t.reserve(map.target.size());
   for (const std::uint32_t target : map.target) {
-    map.flatTarget.push_back(flatIndex(target, g.D));
+    t.push_back(flatIndex(target, g.D));
+  }
+  // Each run grows while the next target is the one its progressions give (modulo 2^32,
+  // as the staging computes it).
+  for (std::uint32_t p = 0; p < t.size();) {
+    DematchMap::Run run{p, 1, t[p], 0, 0};
+    if (p + 1 < t.size()) {
+      run.b = t[p + 1];
+      run.length = 2;
+    }
+    if (p + 2 < t.size()) {
+      run.stride = t[p + 2] - t[p];
+      run.length = 3;
+    }
+    for (std::uint32_t q = p + run.length; q < t.size(); ++q) {
+      const std::uint32_t i = q - p;
+      if (t[q] != (i % 2 == 0 ? run.a : run.b) + run.stride * (i / 2)) {
+        break;
+      }
+      ++run.length;
+    }
+    map.runs.push_back(run);
+    p += run.length;
   }
   if (itsMaps.size() == 4) {
     itsMaps.erase(itsMaps.begin());
@@ -373,14 +396,39 @@ void KRateDeMatch::stageSoftValues(std::span<const std::int32_t> in, const Demat
     staged[flatIndex(target, map.D)] = static_cast<T>(low);
   }
   walkCircularBuffer(E, count, n, [&](std::size_t m, std::size_t first, std::size_t run) {
-    const std::uint32_t* targets = map.flatTarget.data() + first;
+    scatterRuns(map, first, run, saturated + m, staged);
+  });
+}
+
+template <typename T>
+void KRateDeMatch::scatterRuns(const DematchMap& map, std::size_t first, std::size_t count,
+                               const std::int16_t* values, T* staged) {
+  const auto byFirst = [](std::size_t p, const DematchMap::Run& run) { return p < run.first; };
+  auto run = std::upper_bound(map.runs.begin(), map.runs.end(), first, byFirst) - 1;
+  const std::size_t end = first + count;
+  for (std::size_t p = first; p < end; ++run) {
+    const std::uint32_t stride = run->stride;
+    const std::size_t stop = std::min<std::size_t>(end - run->first, run->length);
+    std::size_t o = p - run->first;
+    if (o % 2 == 1) {  // the run entered on its b progression
+      staged[run->b + stride * static_cast<std::uint32_t>(o / 2)] = static_cast<T>(*values++);
+      ++o;
+    }
+    std::uint32_t a = run->a + stride * static_cast<std::uint32_t>(o / 2);
+    std::uint32_t b = run->b + stride * static_cast<std::uint32_t>(o / 2);
 #if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC unroll 4
 #endif
-    for (std::size_t i = 0; i < run; ++i) {
-      staged[targets[i]] = static_cast<T>(saturated[m + i]);
+    for (; o + 1 < stop; o += 2, a += stride, b += stride) {
+      staged[a] = static_cast<T>(values[0]);
+      staged[b] = static_cast<T>(values[1]);
+      values += 2;
     }
-  });
+    if (o < stop) {
+      staged[a] = static_cast<T>(*values++);
+    }
+    p = run->first + stop;
+  }
 }
 
 void KRateDeMatch::dematchStaged(std::span<const std::int32_t> in, const DematchMap& map,

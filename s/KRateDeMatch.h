@@ -164,7 +164,15 @@ class KRateDeMatch {
     std::vector<std::uint32_t> position;
     std::vector<std::uint32_t> target;
     std::vector<std::uint32_t> fillers;
-    std::vector<std::uint32_t> flatTarget;  // target as stream * D + index
+    // The targets as indices into the three streams laid end to end (stream * D + index),
+    // in runs of positions first.. that alternate between the progressions
+    // a + stride * i and b + stride * i (the columns of the subblock interleavers, read
+    // alone or with the parity streams interlaced), so that the staging computes targets
+    // instead of loading them.
+    struct Run {
+      std::uint32_t first, length, a, b, stride;
+    };
+    std::vector<Run> runs;
   };
   static constexpr std::uint32_t kStreamShift = 30;
   // A staged position no soft value reached (below every chase value).
@@ -194,6 +202,10 @@ class KRateDeMatch {
   // The real position of the map that code block r's walk starts at (the first at or after
   // k0).
   std::size_t walkStart(const DematchMap& map, std::uint32_t r) const;
+  // count saturated values onto staged from position first of the map on, through its runs.
+  template <typename T>
+  static void scatterRuns(const DematchMap& map, std::size_t first, std::size_t count,
+                          const std::int16_t* values, T* staged);
   // A first transmission staged in 16 bits, then widened into streams in order (unreached
   // positions 0).
   void dematchStaged(std::span<const std::int32_t> in, const DematchMap& map, std::size_t n,
