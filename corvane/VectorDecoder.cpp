@@ -143,7 +143,8 @@ bool VectorDecoder::init(const DecoderConfig& config, const CorrectionTable& cor
   bool ok = work.lu.allocate(n) && work.extrinsic.allocate(n) &&
             work.alpha.allocate(7 * groupLanes * L) && work.laneStates.allocate(16 * 32) &&
             work.pi.allocate(K) && work.piInverse.allocate(K) && work.quads.allocate(16 * K) &&
-            work.zeros.allocate(K + 8) && work.narrowZeros.allocate(K + 8) && work.sink.allocate(K);
+            work.zeros.allocate(K + 8) && work.narrowZeros.allocate(K + 8) &&
+            work.zeroRow.allocate(32) && work.zeroSteps.allocate(K) && work.sink.allocate(K);
   for (int decoder = 0; decoder < 2; ++decoder) {
     ok = ok && work.systematic[decoder].allocate(n) && work.parity[decoder].allocate(n) &&
          work.sourceStep[decoder].allocate(L) && work.lanePattern[decoder].allocate(16 * L) &&
@@ -152,6 +153,8 @@ bool VectorDecoder::init(const DecoderConfig& config, const CorrectionTable& cor
   if (!ok || !work.oneLane.init(config)) return false;
   std::fill_n(work.zeros.get(), K + 8, 0);
   std::fill_n(work.narrowZeros.get(), K + 8, std::int8_t{0});
+  std::fill_n(work.zeroRow.get(), 32, std::int16_t{0});
+  std::fill_n(work.zeroSteps.get(), K, std::uint16_t{0});
   work.boundaries.reset(new (std::nothrow) StateMetrics[8 * work.maxSegments]);
   work.tails.reset(new (std::nothrow) StateMetrics[2 * B]);
   itsGroup.reset(new (std::nothrow) const CodeBlock*[B]);

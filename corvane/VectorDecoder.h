@@ -136,6 +136,8 @@ struct VectorWorkspace {
   AlignedArray<std::int16_t> laneStates;   // 2 x 8 x 32 boundary metrics of a lane group
   AlignedArray<std::int32_t> zeros;        // soft values of missing segments
   AlignedArray<std::int8_t> narrowZeros;   // the same for blocks of 8-bit soft values
+  AlignedArray<std::int16_t> zeroRow;      // a row of zero a priori values, and steps that
+  AlignedArray<std::uint16_t> zeroSteps;   // all read it (the first half-iteration's exchange)
   AlignedArray<std::uint8_t> sink;         // decisions of missing segments
   AlignedArray<std::uint16_t> pi;          // QPP permutation of the group's K
   AlignedArray<std::uint16_t> piInverse;

@@ -34,13 +34,14 @@ namespace hn = hwy::HWY_NAMESPACE;
 // window length: the extra steps cost more than the cache misses.) The forward recursion
 // also makes each step's Lu, systematic + the a priori value of the other decoder's raw
 // extrinsic value (the exchange of permuteSteps), and stores it in lu; the backward
-// recursion then overwrites those extrinsic values with its own.
+// recursion then overwrites those extrinsic values with its own, or with the a posteriori
+// values Lu + extrinsic when aPosteriori (the last half-iteration).
 template <class D, class Combine>
 HWY_NOINLINE void decodeLaneGroup(
     D d, const Combine& combine, const StepSource exchange, const APriori aPriori,
     const std::int16_t* HWY_RESTRICT systematic, std::int16_t* HWY_RESTRICT lu,
     const std::int16_t* HWY_RESTRICT lp, std::size_t length, std::int16_t* HWY_RESTRICT alphaStore,
-    std::int16_t* HWY_RESTRICT states, std::int16_t* HWY_RESTRICT extrinsic) {
+    std::int16_t* HWY_RESTRICT states, std::int16_t* HWY_RESTRICT extrinsic, bool aPosteriori) {
   using V = decltype(hn::Zero(d));
   const std::size_t N = hn::Lanes(d);
   const V zero = hn::Zero(d);
@@ -71,7 +72,8 @@ HWY_NOINLINE void decodeLaneGroup(
     const V p = hn::Load(d, lp + k * N);
     const auto alphaOf = [&](int m) { return hn::Load(d, alpha + (m - 1) * N); };
     const auto betaOf = [&](int m) { return r[m]; };
-    hn::Store(extrinsicOf(combine, alphaOf, betaOf, p), d, extrinsic + k * N);
+    const V e = extrinsicOf(combine, alphaOf, betaOf, p);
+    hn::Store(aPosteriori ? hn::Add(g, e) : e, d, extrinsic + k * N);
     trellisStepFrom(combine, r, p, g);
     if (k % kNormalisationPeriod == 0) normalise(r, zero);
   }
@@ -235,10 +237,9 @@ void decodeGroupWith(D d, DPaired dPaired, VectorWorkspace& work, const CodeBloc
   std::int16_t* extrinsic = work.extrinsic.get();
   // The layout of softValuesIntoLanes.
   // The lane-per-window recursions make each step's Lu in the forward recursion (see
-  // decodeLaneGroup), the first time from zero extrinsic values; the paired ones start from
-  // the systematic values (zero a priori values) and make the others in a pass of their own
-  // (permuteSteps).
-  if (!paired) std::fill_n(extrinsic, positions, std::int16_t{0});
+  // decodeLaneGroup), the first time from zero extrinsic values (every step reads one zero
+  // row); the paired ones start from the systematic values (zero a priori values) and make
+  // the others in a pass of their own (permuteSteps).
   if (blocks[0]->d0.narrow != nullptr) {
     softValuesIntoLanes<std::int8_t>(work, blocks, S, N, L, {sys[0], par[0], par[1]});
   } else {
@@ -249,24 +250,30 @@ void decodeGroupWith(D d, DPaired dPaired, VectorWorkspace& work, const CodeBloc
   const GroupBoundaries ends = startBoundaries(work, blocks, count);
 
   const APriori aPriori(work);
-  const auto halfIteration = [&](const auto& combine, int decoder) {
+  // The lane-per-window recursions of 64-bit builds leave the a posteriori values of the
+  // last half-iteration themselves.
+  const bool fusedAPosteriori = !paired && !HWY_ARCH_X86_32;
+  const auto halfIteration = [&](const auto& combine, int decoder, bool first, bool last) {
     std::int16_t* states = work.laneStates.get();
     for (std::size_t group = 0; group < laneGroups; ++group) {
       startLaneStates(ends, decoder, group, N, states);
-      const std::size_t first = group * L * N;
+      const std::size_t begin = group * L * N;
       if (paired) {
         decodeLaneGroupPaired(dPaired, combine, lu, par[decoder], L, work.alpha.get(), states,
                               extrinsic);
       } else {
-        const StepSource exchange{extrinsic + first, work.sourceStep[decoder].get(),
-                                  work.lanePattern[decoder].get(), P > 1};
+        const StepSource exchange =
+            first ? StepSource{work.zeroRow.get(), work.zeroSteps.get(), nullptr, false}
+                  : StepSource{extrinsic + begin, work.sourceStep[decoder].get(),
+                               work.lanePattern[decoder].get(), P > 1};
 #if HWY_ARCH_X86_32  // eight vector registers: the metrics stay in memory rows
-        decodeLaneGroupInMemory(d, combine, exchange, aPriori, sys[decoder] + first, lu + first,
-                                par[decoder] + first, L, work.alpha.get(), states,
-                                extrinsic + first);
+        decodeLaneGroupInMemory(d, combine, exchange, aPriori, sys[decoder] + begin, lu + begin,
+                                par[decoder] + begin, L, work.alpha.get(), states,
+                                extrinsic + begin);
 #else
-        decodeLaneGroup(d, combine, exchange, aPriori, sys[decoder] + first, lu + first,
-                        par[decoder] + first, L, work.alpha.get(), states, extrinsic + first);
+        decodeLaneGroup(d, combine, exchange, aPriori, sys[decoder] + begin, lu + begin,
+                        par[decoder] + begin, L, work.alpha.get(), states, extrinsic + begin,
+                        last && fusedAPosteriori);
 #endif
       }
       reachedLaneStates(ends, decoder, group, N, states);
@@ -279,10 +286,11 @@ void decodeGroupWith(D d, DPaired dPaired, VectorWorkspace& work, const CodeBloc
   };
   const auto iterate = [&](const auto& combine) {
     for (std::uint32_t iteration = 0; iteration < iterations; ++iteration) {
-      halfIteration(combine, 0);
+      const bool last = iteration + 1 == iterations;
+      halfIteration(combine, 0, iteration == 0, false);
       toDecoder(1);
-      halfIteration(combine, 1);
-      if (iteration + 1 < iterations) toDecoder(0);
+      halfIteration(combine, 1, false, last);
+      if (!last) toDecoder(0);
     }
   };
   if (work.algorithm == Algorithm::LogMap) {
@@ -292,8 +300,10 @@ void decodeGroupWith(D d, DPaired dPaired, VectorWorkspace& work, const CodeBloc
   }
   // A posteriori value = systematic + a priori + unscaled extrinsic; the decisions go into
   // natural order in lu, then out of the lanes.
-  for (std::size_t j = 0; j < positions; j += N) {
-    hn::Store(hn::Add(hn::Load(d, lu + j), hn::Load(d, extrinsic + j)), d, extrinsic + j);
+  if (!fusedAPosteriori) {
+    for (std::size_t j = 0; j < positions; j += N) {
+      hn::Store(hn::Add(hn::Load(d, lu + j), hn::Load(d, extrinsic + j)), d, extrinsic + j);
+    }
   }
   permuteSteps(d, Decision(), work, 0, laneGroups, L, extrinsic, lu);
   decisionsOutOfLanes(work, blocks, S, N, L, lu);
