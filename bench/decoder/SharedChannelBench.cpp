@@ -5,7 +5,8 @@
 // of the chain (with the turbo decoder's cost per call apart from its iterations) costs about
 // 2 T(4) - T(8), or with less of the turbo decoder's noise in it, 2 T(1) - T(2).
 // sharedChannelRetransmission sends the same transmission again (SCH_ND 0), combined with the
-// HARQ buffers the first call wrote.
+// HARQ buffers the first call wrote. sharedChannelCallAVX2 is sharedChannelCall with the turbo
+// model's vector code held to AVX2 (where the processor has more).
 #include <benchmark/benchmark.h>
 
 #include <array>
@@ -15,9 +16,36 @@
 #include "tx/PuschTransmitter.h"
 #include "vexlon_ip_brannoc_bitacc_cmodel.h"
 
+#if defined(BRANNOC_BENCH_TARGETS) && (defined(__x86_64__) || defined(__i386__))
+#include <hwy/targets.h>
+#define BRANNOC_BENCH_AVX2 1
+#endif
+
 namespace {
 
-void sharedChannel(benchmark::State& state, bool retransmission) {
+// Holds Highway's choice of target (shared with the turbo model's library) to one target
+// while it lives; 0 leaves the choice alone.
+class TargetChoice {
+ public:
+  explicit TargetChoice(std::int64_t target) : itsSet(target != 0) {
+#ifdef BRANNOC_BENCH_AVX2
+    if (itsSet) hwy::SetSupportedTargetsForTest(target);
+#endif
+  }
+  ~TargetChoice() {
+#ifdef BRANNOC_BENCH_AVX2
+    if (itsSet) hwy::SetSupportedTargetsForTest(0);
+#endif
+  }
+  TargetChoice(const TargetChoice&) = delete;
+  TargetChoice& operator=(const TargetChoice&) = delete;
+
+ private:
+  bool itsSet;
+};
+
+void sharedChannel(benchmark::State& state, bool retransmission, std::int64_t target = 0) {
+  const TargetChoice choice(target);
   const auto iterations = static_cast<std::uint32_t>(state.range(0));
   brannoc::tx::PuschParameters params;
   params.numPrb = 100;
@@ -106,5 +134,21 @@ BENCHMARK(sharedChannelRetransmission)
     ->Arg(1)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+#ifdef BRANNOC_BENCH_AVX2
+void sharedChannelCallAVX2(benchmark::State& state) {
+  if ((hwy::SupportedTargets() & HWY_AVX2) == 0) {
+    state.SkipWithError("the processor has no AVX2");
+    return;
+  }
+  sharedChannel(state, false, HWY_AVX2);
+}
+BENCHMARK(sharedChannelCallAVX2)
+    ->ArgName("iterations")
+    ->Arg(8)
+    ->Arg(4)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+#endif
 
 }  // namespace
