@@ -41,14 +41,8 @@ std::vector<std::vector<std::int32_t>> HarqOutput::widened() const {
   if (narrowBlocks.empty()) {
     return wide;
   }
-  std::vector<std::vector<std::int32_t>> streams(3);
-  const std::int8_t* block = narrow.data();
-  for (const std::uint32_t D : narrowBlocks) {
-    for (std::size_t s = 0; s < 3; ++s) {
-      streams[s].insert(streams[s].end(), block + s * D, block + (s + 1) * D);
-    }
-    block += 3 * std::size_t{D};
-  }
+  std::vector<std::vector<std::int32_t>> streams(3, std::vector<std::int32_t>(length()));
+  copyTo({streams[0].data(), streams[1].data(), streams[2].data()}, length());
   return streams;
 }
 

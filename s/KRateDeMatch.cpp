@@ -347,7 +347,7 @@ bool KRateDeMatch::dematchInto(std::span<const std::int32_t> in, std::int8_t* st
     stageSoftValues(in, *map, walkStart(*map, r), std::int8_t{0}, streams, range);
     return true;
   }
-  if (harq != nullptr && once && canCombineStaged(*harq)) {
+  if (harq != nullptr && once && canCombineStaged()) {
     combineStaged(in, *map, walkStart(*map, r), *harq, streams, range, harqRange);
     return true;
   }
@@ -440,16 +440,10 @@ void KRateDeMatch::dematchStaged(std::span<const std::int32_t> in, const Dematch
   }
 }
 
-bool KRateDeMatch::canCombineStaged(const HarqInput& harq) const {
+bool KRateDeMatch::canCombineStaged() const {
   const std::int64_t chaseLow = itsChaseFormat.getMinQ();
-  const std::int64_t harqLow = itsHarqFormat.getMinQ();
-  const std::int64_t harqHigh = itsHarqFormat.getMaxQ();
-  const auto within30Bits = [](std::int64_t bound) {
-    return bound >= -(std::int64_t{1} << 30) && bound <= std::int64_t{1} << 30;
-  };
-  return chaseLow > kUnreached && harqLow <= chaseLow && itsChaseFormat.getMaxQ() <= harqHigh &&
-         within30Bits(harqLow) && within30Bits(harqHigh) && within30Bits(harq.low) &&
-         within30Bits(harq.high);
+  return chaseLow > kUnreached && itsHarqFormat.getMinQ() <= chaseLow &&
+         itsChaseFormat.getMaxQ() <= itsHarqFormat.getMaxQ();
 }
 
 void KRateDeMatch::combineStaged(std::span<const std::int32_t> in, const DematchMap& map,

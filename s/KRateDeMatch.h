@@ -217,9 +217,9 @@ class KRateDeMatch {
                      const HarqInput& harq, std::int8_t* streams, SoftRange& range,
                      SoftRange& harqRange);
   // The staged combination holds: the chase format lies within the HARQ format (so a staged
-  // value needs no clamping into it), all bounds keep sums inside 32 bits, and no chase
-  // value is the mark kUnreached.
-  bool canCombineStaged(const HarqInput& harq) const;
+  // value needs no clamping into it) and no chase value is the mark kUnreached (the bounds
+  // are a byte's, so sums stay far inside 32 bits).
+  bool canCombineStaged() const;
   // harq[i] = sat(dematched[i] + harq[i]) in the HARQ format.
   void combineHarq(const std::int32_t* dematched, std::int32_t* harq, std::size_t count) const;
 

@@ -92,12 +92,6 @@ BRANNOC_VECTOR_CLONES void widen(const std::int8_t* in, std::size_t n, std::int3
   }
 }
 
-BRANNOC_VECTOR_CLONES void narrow(const std::int16_t* in, std::size_t n, std::int8_t* out) {
-  for (std::size_t m = 0; m < n; ++m) {
-    out[m] = static_cast<std::int8_t>(in[m]);
-  }
-}
-
 BRANNOC_VECTOR_CLONES void narrow(const std::int32_t* in, std::size_t n, std::int8_t* out) {
   for (std::size_t m = 0; m < n; ++m) {
     out[m] = static_cast<std::int8_t>(in[m]);

@@ -37,7 +37,6 @@ void widen(const std::int16_t* in, std::size_t n, std::int32_t* out);
 void widen(const std::int8_t* in, std::size_t n, std::int32_t* out);
 
 // The n values at in, each within -128..127, into bytes.
-void narrow(const std::int16_t* in, std::size_t n, std::int8_t* out);
 void narrow(const std::int32_t* in, std::size_t n, std::int8_t* out);
 
 // Chase combining of n staged soft values with HARQ soft values: each HARQ value (its
